@@ -1,0 +1,64 @@
+#include "settings/TQor_Params_class.h"
+
+#include "common/TQor_Date.h"
+#include "common/text.h"
+
+#include "platform/clock.h"
+
+#include <cstdio>
+
+namespace {
+void Today(int& year, int& month) {
+    LocalDateTime now = LocalNow();
+    year = now.Year;
+    month = now.Month;
+}
+
+std::string DateText(int day, int month, int year) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", day, month, year);
+    return buf;
+}
+} // namespace
+
+std::string FirstDayOfMonthText(int year, int month) { return DateText(1, month, year); }
+
+std::string LastDayOfMonthText(int year, int month) {
+    return DateText(static_cast<int>(DaysInMonth(static_cast<unsigned>(year), static_cast<unsigned>(month))), month,
+                    year);
+}
+
+TQor_Params::TQor_Params(TSettingsEnv env) : env_(std::move(env)) {
+    SetDefaults();
+    ReadParams();
+}
+
+void TQor_Params::SetDefaults() {
+    int year = 0, month = 0;
+    Today(year, month);
+    FArchiveDir = AddLastChar(env_.DefaultArchiveDir.string(), '/');
+    FReportsDir = FArchiveDir;
+    fComPort.clear();
+    FFreeDiskSpace = 10;
+    fCurrentCashRegister.clear();
+    fCurrentDiskDir.clear();
+    fCurrentReportFile.clear();
+    fCurrentDiskNumber = -1;
+    fReportSendMode = false;
+    FReportType = 0;
+    FSearchBy = 0;
+    FReportMode = 2;
+    FRepCashReg.clear();
+    FRepDisk.clear();
+    FRepMonth.clear();
+    FSearchCashReg.clear();
+    FSearchDisk.clear();
+    FSearchStock.clear();
+    FRepFrom = FSearchFrom = FirstDayOfMonthText(year, month);
+    FRepTo = FSearchTo = LastDayOfMonthText(year, month);
+    FRepNewPage = FSearchNewPage = FSearchByCashName = FSearchPar = false;
+    FSearchPTU = "22";
+    FSearchStPTU = "A";
+    fComError.clear();
+    fAutoStart = false;
+}

@@ -1,0 +1,85 @@
+#pragma once
+// The one settings object of the program: the user's settings and the state of
+// the printer's current disk that must survive a restart, plus the options of
+// another program that shares the stored settings (kept, never used here).
+//
+// Memory is the working copy; the stored settings change only by WriteParams.
+// Every read, assignment and WriteParams from any thread is made under
+// `SettingsLock` (lock order: link lock, then settings lock, then SHA-1 lock).
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <string>
+
+// Where the settings live and what the defaults are derived from.
+struct TSettingsEnv {
+    std::filesystem::path RegistryFile; // the hive file
+    std::filesystem::path ProgramFile;  // full path of the running program
+    std::filesystem::path AutostartDir; // the user's XDG autostart folder
+    std::filesystem::path DefaultArchiveDir; // archive folder when none is stored
+};
+
+// The environment of this process: --registry FILE (when given), else
+// $BRANTOVEL_REGISTRY, else $XDG_CONFIG_HOME/brantovel/registry.reg.
+TSettingsEnv DefaultSettingsEnv(const std::filesystem::path& registryOverride = {});
+
+class TQor_Params {
+public:
+    // Builds the object and reads the stored settings once (ReadParams).
+    explicit TQor_Params(TSettingsEnv env);
+    TQor_Params(const TQor_Params&) = delete;
+    TQor_Params& operator=(const TQor_Params&) = delete;
+
+    // Fills every field except fComError from the store, defaults where nothing is stored.
+    void ReadParams();
+    // Persists every stored setting; with aIsAdmin it also writes or deletes the
+    // autostart entry. Throws on failure (nothing is written then).
+    void WriteParams(bool aIsAdmin = false);
+
+    // Sets every field to its default (what an empty store yields).
+    void SetDefaults();
+
+    const TSettingsEnv& Env() const { return env_; }
+
+    // The settings lock. Recursive so that a holder may call WriteParams.
+    mutable std::recursive_mutex SettingsLock;
+
+    // Fields, named as the stored settings' properties describe them.
+    std::string FArchiveDir;          // ArchiveDirectory, ends with '/'
+    std::int32_t FFreeDiskSpace = 10; // FreeDiskSpace, units of 1,000,000 bytes
+    std::int32_t FReportType = 0;     // ReportType (other program)
+    bool FRepNewPage = false;         // ReportNewPage (other program)
+    std::string FRepMonth;            // ReportMonth (other program)
+    std::string FRepFrom;             // ReportFrom "dd-mm-yyyy" (other program)
+    std::string FRepDisk;             // ReportDiskNo (other program)
+    std::string FSearchCashReg;       // SearchCashReg (other program)
+    std::string FSearchTo;            // SearchTo (other program)
+    std::string FRepCashReg;          // ReportCashReg (other program)
+    std::string FRepTo;               // ReportTo (other program)
+    bool FSearchNewPage = false;      // SearchNewPage (other program)
+    std::int32_t FReportMode = 2;     // ReportMode (other program)
+    std::string FSearchFrom;          // SearchFrom (other program)
+    std::string FSearchDisk;          // SearchDiskNo (other program)
+    std::string FSearchPTU = "22";    // SearchPTU (other program)
+    std::string FSearchStPTU = "A";   // SearchStPTU (other program)
+    std::int32_t FSearchBy = 0;       // SearchBy (other program)
+    std::string FSearchStock;         // SearchStock (other program)
+    bool FSearchByCashName = false;   // SearchByCashName (other program)
+    bool FSearchPar = false;          // SearchShowParagon (other program)
+    std::string fCurrentCashRegister; // CurrentCashRegister
+    std::string fCurrentDiskDir;      // CurrentDiskDirectory, ends with '/'; empty when none
+    std::int32_t fCurrentDiskNumber = -1; // CurrentDiskNumber; -1 when none
+    std::string fComPort;             // ComPort, a device path such as /dev/ttyUSB0
+    std::string fCurrentReportFile;   // CurrentReportFile; empty when none
+    bool fReportSendMode = false;     // PartReportSendMode
+    std::string fComError;            // ComPortError, never stored
+    std::string FReportsDir;          // ReportsDirectory (other program)
+    bool fAutoStart = false;          // Autostart
+
+private:
+    TSettingsEnv env_;
+};
+
+// "dd-mm-yyyy" of the first and last day of the month of the given date.
+std::string FirstDayOfMonthText(int year, int month);
+std::string LastDayOfMonthText(int year, int month);
