@@ -8,6 +8,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -208,6 +209,29 @@ TEST(Blowfish, WritingIntEndianKeepsTheSchedule) {
     Block again = reversedInput;
     rekeyed.Execute(blf_encode, again.data(), 8);
     EXPECT_NE(again, other);
+}
+
+TEST(Blowfish, SharedCipherServesSeveralThreadsAtOnce) {
+    // Execute keeps its block on the stack and only reads the instance.
+    const TBlowfish_cipher reference;
+    std::vector<std::vector<std::uint8_t>> plain, expected;
+    for (unsigned t = 0; t < 4; ++t) {
+        plain.push_back(RandomBytes(523, 100 + t));  // whole blocks and a tail
+        expected.push_back(Encode(reference, plain.back()));
+    }
+    std::vector<int> wrong(4, 0);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < 4; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < 200; ++i) {
+                auto data = plain[t];
+                SharedCipher().Execute(blf_encode, data.data(), static_cast<std::int32_t>(data.size()));
+                if (data != expected[t]) ++wrong[t];
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 
 TEST(Blowfish, EmptyKeyIsRefused) {
