@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 
 #include "archive/case_insensitive_path.h"
 #include "common/user_interface.h"
@@ -36,7 +35,7 @@ TEST(ArchiveListing, SelectsPartFilesAndDiskFolders) {
     TempDir tmp;
     const fs::path disk = tmp.path() / "ABC_12345678.007";
     for (const char* f : {"0003.txt", "9999.TXT", "x12345.txt", "notes 2011.txt", "etykieta_001.txt", "0003.skt",
-                          ".0004.txt", "0005,txt"})
+                          ".0004.txt", "0005,txt", "0006.,xt"})
         Touch(disk / f);
     fs::create_directories(disk / "2012");
 
@@ -44,9 +43,10 @@ TEST(ArchiveListing, SelectsPartFilesAndDiskFolders) {
     CountingUi ui;
     ListFiles(disk.string(), "*.txt", "[0-9]{4}.[t,T][x,X][t,T]", true, list, kListEverything, &ui);
     EXPECT_EQ(Sorted(list), (std::vector<std::string>{"0003.txt", "9999.TXT", "notes 2011.txt", "x12345.txt"}));
-    EXPECT_EQ(ui.events, 9); // every entry but "." and ".."
-    // Inside brackets a comma is a member: "[t,T]" also matches ",".
-    EXPECT_TRUE(std::regex_search("0005.,xt", std::regex("[0-9]{4}.[t,T][x,X][t,T]")));
+    EXPECT_EQ(ui.events, 10); // every entry but "." and ".."
+    // Inside brackets a comma is an ordinary member: "[t,T]" matches ",".
+    ListFiles(disk.string(), "*.*", "[0-9]{4}.[t,T][x,X][t,T]", true, list, kListEverything);
+    EXPECT_EQ(std::count(list.begin(), list.end(), "0006.,xt"), 1);
 
     const fs::path root = tmp.path() / "root";
     for (const char* d : {"ABC_12345678.001", "XABC_12345678.0015", "abc_12345678.001", ".ABC_12345678.002"})

@@ -1,6 +1,11 @@
 #include "archive/archive_listing.h"
 
 #include <filesystem>
+// GCC 12 reports a false "may be used uninitialized" inside <regex> when
+// optimising with sanitizers; the warning is about the library's own code.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <regex>
 #include <stdexcept>
 #include <system_error>
