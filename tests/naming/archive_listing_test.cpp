@@ -26,7 +26,7 @@ std::vector<std::string> Sorted(std::vector<std::string> v) {
 }
 
 class CountingUi : public SilentUserInterface {
-public:
+  public:
     void ProcessEvents() override { ++events; }
     int events = 0;
 };
@@ -34,15 +34,16 @@ public:
 TEST(ArchiveListing, SelectsPartFilesAndDiskFolders) {
     TempDir tmp;
     const fs::path disk = tmp.path() / "ABC_12345678.007";
-    for (const char* f : {"0003.txt", "9999.TXT", "x12345.txt", "notes 2011.txt", "etykieta_001.txt", "0003.skt",
-                          ".0004.txt", "0005,txt", "0006.,xt"})
+    for (const char* f : {"0003.txt", "9999.TXT", "x12345.txt", "notes 2011.txt", "etykieta_001.txt",
+                          "0003.skt", ".0004.txt", "0005,txt", "0006.,xt"})
         Touch(disk / f);
     fs::create_directories(disk / "2012");
 
     std::vector<std::string> list{"left over"};
     CountingUi ui;
     ListFiles(disk.string(), "*.txt", "[0-9]{4}.[t,T][x,X][t,T]", true, list, kListEverything, &ui);
-    EXPECT_EQ(Sorted(list), (std::vector<std::string>{"0003.txt", "9999.TXT", "notes 2011.txt", "x12345.txt"}));
+    EXPECT_EQ(Sorted(list),
+              (std::vector<std::string>{"0003.txt", "9999.TXT", "notes 2011.txt", "x12345.txt"}));
     EXPECT_EQ(ui.events, 10); // every entry but "." and ".."
     // Inside brackets a comma is an ordinary member: "[t,T]" matches ",".
     ListFiles(disk.string(), "*.*", "[0-9]{4}.[t,T][x,X][t,T]", true, list, kListEverything);
@@ -72,11 +73,16 @@ TEST(ArchiveListing, MasksIgnoreCaseLikeWindows) {
         const char* name;
         bool match;
     } cases[] = {
-        {"*.txt", "0003.TXT", true}, {"*.txt", "0003.txt.bak", false}, {"*.*", "2012", true},
-        {"*.", "2012", true},        {"*.", "0003.txt", false},        {"?.txt", "a.txt", true},
+        {"*.txt", "0003.TXT", true},
+        {"*.txt", "0003.txt.bak", false},
+        {"*.*", "2012", true},
+        {"*.", "2012", true},
+        {"*.", "0003.txt", false},
+        {"?.txt", "a.txt", true},
         {"ETYKIETA_*.txt", "etykieta_001.TXT", true},
     };
-    for (const auto& c : cases) EXPECT_EQ(MatchesFileMask(c.mask, c.name), c.match) << c.mask << " " << c.name;
+    for (const auto& c : cases)
+        EXPECT_EQ(MatchesFileMask(c.mask, c.name), c.match) << c.mask << " " << c.name;
 }
 
 TEST(ArchiveListing, FindsNamesThatDifferOnlyInCase) {

@@ -26,7 +26,7 @@ std::string Read(const fs::path& p) {
 }
 
 class RecordingUi : public SilentUserInterface {
-public:
+  public:
     explicit RecordingUi(bool answer = true) : SilentUserInterface(answer) {}
     bool Confirm(const std::string& text) override {
         ++confirmations;
@@ -43,7 +43,7 @@ public:
 
 // A disk folder as the archive holds it while a report is still arriving.
 class CopyDiskFolderTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         source = tmp.path() / "media/sd/ABC_12345678.001";
         Write(source / "0003.txt", "part");

@@ -18,7 +18,9 @@
 namespace fs = std::filesystem;
 
 namespace {
-char Fold(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+char Fold(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 // '*' any run of characters, '?' any one character, letter case ignored.
 bool Glob(std::string_view mask, std::string_view name) {
@@ -37,7 +39,8 @@ bool Glob(std::string_view mask, std::string_view name) {
             return false;
         }
     }
-    while (m < mask.size() && mask[m] == '*') ++m;
+    while (m < mask.size() && mask[m] == '*')
+        ++m;
     return m == mask.size();
 }
 
@@ -68,7 +71,8 @@ void ListFiles(std::string_view folder, std::string_view mask, std::string_view 
         bool take = !name.starts_with('.') && MatchesFileMask(mask, name);
         if (take && attributes != kListEverything) {
             std::error_code statError;
-            const unsigned entryAttributes = it->is_directory(statError) ? kFolderAttribute : kArchiveAttribute;
+            const unsigned entryAttributes =
+                it->is_directory(statError) ? kFolderAttribute : kArchiveAttribute;
             take = (entryAttributes & attributes) != 0;
         }
         if (take && std::regex_search(name, expression)) list.push_back(name);
@@ -76,9 +80,13 @@ void ListFiles(std::string_view folder, std::string_view mask, std::string_view 
     }
 }
 
-std::int64_t GetFreeDiskSpace(std::string_view path) { return QueryFreeDiskSpace(ResolvePath(path)); }
+std::int64_t GetFreeDiskSpace(std::string_view path) {
+    return QueryFreeDiskSpace(ResolvePath(path));
+}
 
-bool FolderExists(std::string_view path) { return !path.empty() && FolderExistsCI(path); }
+bool FolderExists(std::string_view path) {
+    return !path.empty() && FolderExistsCI(path);
+}
 
 bool ForceDirectories(std::string_view path) {
     if (path.empty()) throw std::runtime_error("Unable to create directory");

@@ -10,7 +10,7 @@
 class UserInterface;
 
 // Attribute filters of ListFiles.
-constexpr unsigned kListFolders = 16;  // folders only, hidden ones left out
+constexpr unsigned kListFolders = 16;     // folders only, hidden ones left out
 constexpr unsigned kListEverything = 511; // every entry, folders included
 
 // Appends to `list` the bare names of the entries of `folder` (a '/' is added

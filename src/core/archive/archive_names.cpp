@@ -19,10 +19,11 @@ std::int32_t NumberOr(std::string_view part) {
     return TryStrToInt(part, value) ? value : -1;
 }
 
-bool IsAsciiUpperLetter(char c) { return c >= 'A' && c <= 'Z'; }
+bool IsAsciiUpperLetter(char c) {
+    return c >= 'A' && c <= 'Z';
+}
 
-template <typename... Args>
-std::string Format(const char* format, Args... args) {
+template <typename... Args> std::string Format(const char* format, Args... args) {
     char buffer[64];
     int n = std::snprintf(buffer, sizeof buffer, format, args...);
     return std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
@@ -67,10 +68,13 @@ std::string DiskFolderPath(std::string_view archiveDir, std::string_view cashReg
 }
 
 std::string DatedFolderPath(std::string_view diskDir, const TQor_Date& date) {
-    return std::string(diskDir) + Format("%.4u/%.2u/%.2u/", unsigned(date.Year), unsigned(date.Month), unsigned(date.Day));
+    return std::string(diskDir) +
+           Format("%.4u/%.2u/%.2u/", unsigned(date.Year), unsigned(date.Month), unsigned(date.Day));
 }
 
-std::string ReportFileName(unsigned reportNumber) { return Format("%.4u.txt", reportNumber); }
+std::string ReportFileName(unsigned reportNumber) {
+    return Format("%.4u.txt", reportNumber);
+}
 
 std::string KeyFileOf(std::string_view textPath) {
     if (textPath.size() < 3) throw std::invalid_argument("Text file name too short for a key file name");
@@ -81,7 +85,9 @@ std::string RootReportPath(std::string_view archiveDir, std::string_view cashReg
     return std::string(archiveDir) + PrinterNamePart(cashRegister) + "_0000.txt";
 }
 
-std::string Report9999Path(std::string_view diskDir) { return std::string(diskDir) + "9999.txt"; }
+std::string Report9999Path(std::string_view diskDir) {
+    return std::string(diskDir) + "9999.txt";
+}
 
 std::string DiskKeyFilePath(std::string_view diskDir, std::string_view cashRegister, unsigned diskNumber) {
     return std::string(diskDir) + PrinterNamePart(cashRegister) + Format("_%.3u.skt", diskNumber);
@@ -110,8 +116,8 @@ bool IsValidLabelName(std::string_view labelName) {
 bool IsValidCashRegister(std::string_view candidate, std::optional<std::string_view> reference) {
     if (candidate.size() != 12) return false;
     const std::string upper = AsciiUpper(candidate);
-    const bool prefixOk = IsAsciiUpperLetter(upper[0]) || IsAsciiUpperLetter(upper[1]) ||
-                          upper[2] == ' ' || IsAsciiUpperLetter(upper[2]);
+    const bool prefixOk = IsAsciiUpperLetter(upper[0]) || IsAsciiUpperLetter(upper[1]) || upper[2] == ' ' ||
+                          IsAsciiUpperLetter(upper[2]);
     if (!prefixOk) return false;
     if (upper[3] != ' ' && upper[3] != '_') return false;
     std::int32_t digits = 0;

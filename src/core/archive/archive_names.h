@@ -25,7 +25,7 @@
 
 // A printer-supplied field that would form an unsafe or malformed name.
 class EUnsafeName : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -42,8 +42,10 @@ std::string ResolvePath(std::string_view path) {
         std::string name = part.string();
         if (name.empty()) continue; // the empty element after a trailing '/'
         if (matching && name != "." && name != ".." && !Exists(resolved / name)) {
-            if (auto real = FindFolded(resolved, name)) name = *real;
-            else matching = false;
+            if (auto real = FindFolded(resolved, name))
+                name = *real;
+            else
+                matching = false;
         }
         resolved /= name;
     }

@@ -62,7 +62,8 @@ bool CopyTree(const fs::path& from, const fs::path& to, bool silent, UserInterfa
         } else {
             fs::copy(it->path(), destination,
                      fs::copy_options::overwrite_existing | fs::copy_options::copy_symlinks, ec);
-            if (!ec && !silent && ui && !ui->Progress(it->path().filename().string(), ++done, total)) return false;
+            if (!ec && !silent && ui && !ui->Progress(it->path().filename().string(), ++done, total))
+                return false;
         }
         if (ec) return false;
     }
@@ -77,7 +78,8 @@ bool ShellDeleteFolder(std::string_view path, bool silent, UserInterface* ui) {
     if (p.relative_path().empty()) return false; // never a whole file system
     std::error_code ec;
     if (!fs::is_directory(fs::symlink_status(p, ec))) return false;
-    if (!silent && (!ui || !ui->Confirm("Czy na pewno trwale usunąć folder \"" + folder + "\" wraz z całą zawartością?")))
+    if (!silent && (!ui || !ui->Confirm("Czy na pewno trwale usunąć folder \"" + folder +
+                                        "\" wraz z całą zawartością?")))
         return false;
     fs::remove_all(p, ec);
     return !ec;
