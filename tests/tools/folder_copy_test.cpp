@@ -1,0 +1,164 @@
+// Copying a stored disk folder, on real temporary folders.
+#include "tools/folder_copy.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "common/user_interface.h"
+#include "temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+void Write(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p) << text;
+}
+
+std::string Read(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class RecordingUi : public SilentUserInterface {
+  public:
+    explicit RecordingUi(bool answer = true) : SilentUserInterface(answer) {}
+    bool Confirm(const std::string& text) override {
+        ++confirmations;
+        return SilentUserInterface::Confirm(text);
+    }
+    bool Progress(const std::string&, std::uint64_t done, std::uint64_t total) override {
+        lastDone = done;
+        lastTotal = total;
+        return true;
+    }
+    int confirmations = 0;
+    std::uint64_t lastDone = 0, lastTotal = 0;
+};
+
+// A disk folder as the archive holds it while a report is still arriving.
+class CopyDiskFolderTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        source = tmp.path() / "media/sd/ABC_12345678.001";
+        Write(source / "0003.txt", "part");
+        Write(source / "0003.skt", "key");
+        Write(source / "notes 2011.txt", "notes");
+        Write(source / "etykieta_001.txt", "label");
+        Write(source / "etykieta_001.skt", "label key");
+        Write(source / "2012/02/25/0025.txt", "report 25");
+        Write(source / "2012/02/25/0025.skt", "key 25");
+        target = tmp.dir() + "deep/new/Archive/";
+        place = fs::path(target + (tmp.path() / "media/sd/ABC_12345678.001").relative_path().string());
+    }
+    std::string Source() const { return source.string() + "/"; }
+
+    TempDir tmp;
+    fs::path source, place;
+    std::string target;
+};
+
+TEST_F(CopyDiskFolderTest, DropsPartFilesCreatesTargetAndCopiesTheTree) {
+    RecordingUi ui;
+    ASSERT_TRUE(CopyDiskFolder(Source(), target, ui)) << ui.errors;
+    EXPECT_EQ(ui.errors, "");
+
+    for (const char* gone : {"0003.txt", "0003.skt", "notes 2011.txt"}) {
+        EXPECT_FALSE(fs::exists(source / gone)) << gone;
+        EXPECT_FALSE(fs::exists(place / gone)) << gone;
+    }
+    EXPECT_EQ(Read(place / "etykieta_001.txt"), "label");
+    EXPECT_EQ(Read(place / "etykieta_001.skt"), "label key");
+    EXPECT_EQ(Read(place / "2012/02/25/0025.txt"), "report 25");
+    EXPECT_EQ(Read(place / "2012/02/25/0025.skt"), "key 25");
+    EXPECT_EQ(ui.lastDone, 4u);
+    EXPECT_EQ(ui.lastTotal, 4u);
+    EXPECT_EQ(ui.confirmations, 0); // nothing to replace yet
+}
+
+TEST_F(CopyDiskFolderTest, SecondCopyReplacesTheFirstInsteadOfNesting) {
+    RecordingUi ui;
+    ASSERT_TRUE(CopyDiskFolder(Source(), target, ui));
+    Write(place / "stale.txt", "only in the old copy");
+    Write(source / "etykieta_001.txt", "label v2");
+
+    ASSERT_TRUE(CopyDiskFolder(Source(), target, ui)) << ui.errors;
+    EXPECT_EQ(ui.confirmations, 1);
+    EXPECT_FALSE(fs::exists(place / "stale.txt"));
+    EXPECT_FALSE(fs::exists(place / "ABC_12345678.001"));
+    EXPECT_EQ(Read(place / "etykieta_001.txt"), "label v2");
+}
+
+TEST_F(CopyDiskFolderTest, DeclinedDeletionStopsTheCopy) {
+    RecordingUi yes;
+    ASSERT_TRUE(CopyDiskFolder(Source(), target, yes));
+    Write(source / "etykieta_002.txt", "new label");
+
+    RecordingUi no(false);
+    EXPECT_FALSE(CopyDiskFolder(Source(), target, no));
+    EXPECT_EQ(no.errors, "Nieudana próba wyczyścienia folderu.\n");
+    EXPECT_TRUE(fs::exists(place / "etykieta_001.txt")); // the earlier copy stays whole
+    EXPECT_FALSE(fs::exists(place / "etykieta_002.txt"));
+}
+
+TEST_F(CopyDiskFolderTest, MissingSourceReportsTheFailedCopy) {
+    RecordingUi ui;
+    EXPECT_FALSE(CopyDiskFolder(tmp.dir() + "media/sd/ABC_12345678.002/", target, ui));
+    EXPECT_EQ(ui.errors, "Zawartość dysku nie została skopiowana.\n");
+    EXPECT_TRUE(fs::is_directory(target)); // the target was created before the copy was tried
+}
+
+TEST_F(CopyDiskFolderTest, TargetThatCannotBeCreatedOrIsEmpty) {
+    Write(tmp.path() / "file", "a file where a folder should be");
+    RecordingUi ui;
+    EXPECT_FALSE(CopyDiskFolder(Source(), tmp.dir() + "file/sub", ui));
+    EXPECT_EQ(ui.errors, "Nieudana próba utworzenia folderu " + tmp.dir() + "file/sub/\n");
+
+    EXPECT_THROW(CopyDiskFolder(Source(), "", ui), std::runtime_error);
+}
+
+// Copying a disk onto the place it already lies in would first delete the
+// source itself; the copy is refused before anything is deleted.
+TEST_F(CopyDiskFolderTest, NeverDeletesItsOwnSource) {
+    RecordingUi ui;
+    EXPECT_FALSE(CopyDiskFolder(Source(), "/", ui));
+    EXPECT_EQ(ui.errors, "Zawartość dysku nie została skopiowana.\n");
+    EXPECT_EQ(ui.confirmations, 0);
+    EXPECT_EQ(Read(source / "2012/02/25/0025.txt"), "report 25");
+}
+
+TEST(FolderHelpers, DeleteAndCopy) {
+    TempDir tmp;
+    Write(tmp.path() / "a/x/1.txt", "1");
+    RecordingUi ui;
+
+    EXPECT_FALSE(ShellCopyFolder("", tmp.dir() + "b", true));
+    EXPECT_FALSE(ShellCopyFolder(tmp.dir() + "missing", tmp.dir() + "b", true));
+    EXPECT_FALSE(ShellCopyFolder(tmp.dir() + "a/", tmp.dir() + "a/x/inner", true)); // into itself
+    ASSERT_TRUE(ShellCopyFolder(tmp.dir() + "a/", tmp.dir() + "b/c/", true));
+    EXPECT_EQ(Read(tmp.path() / "b/c/x/1.txt"), "1");
+    // An existing target receives the folder under its own name.
+    ASSERT_TRUE(ShellCopyFolder(tmp.dir() + "a", tmp.dir() + "b/c", true));
+    EXPECT_EQ(Read(tmp.path() / "b/c/a/x/1.txt"), "1");
+
+    // Long paths work.
+    const std::string deep = tmp.dir() + std::string(200, 'd') + "/" + std::string(200, 'e');
+    ASSERT_TRUE(ShellCopyFolder(tmp.dir() + "a", deep, false, &ui));
+    EXPECT_EQ(Read(deep + "/x/1.txt"), "1");
+
+    EXPECT_FALSE(ShellDeleteFolder("", true));
+    EXPECT_FALSE(ShellDeleteFolder("/", true));
+    EXPECT_FALSE(ShellDeleteFolder(tmp.dir() + "missing/", true));
+    EXPECT_FALSE(ShellDeleteFolder(tmp.dir() + "b/", false)); // nobody to confirm
+    RecordingUi no(false);
+    EXPECT_FALSE(ShellDeleteFolder(tmp.dir() + "b/", false, &no));
+    EXPECT_TRUE(fs::exists(tmp.path() / "b"));
+    EXPECT_TRUE(ShellDeleteFolder(tmp.dir() + "b/", true));
+    EXPECT_FALSE(fs::exists(tmp.path() / "b"));
+}
+} // namespace
