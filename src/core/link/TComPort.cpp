@@ -95,6 +95,7 @@ void TComPort::Open() {
         stale.swap(unjoined_);
     }
     JoinAll(stale); // event threads of sessions closed from inside their own handler
+    stale.clear();  // releases their devices before this opening tries its own
 
     std::lock_guard lock(mutex_);
     if (session_) return;
@@ -121,7 +122,9 @@ void TComPort::EventLoop(const std::shared_ptr<TComPortSession>& session) {
     SerialDevice& device = *session->device;
     bool hungUp = false;
     while (!session->stop) {
-        SerialWait woke = device.WaitEvent();
+        // Without a handler only a hang-up is of interest; waiting for bytes
+        // nobody takes would wake the loop without end.
+        SerialWait woke = device.WaitEvent(static_cast<bool>(OnRxChar));
         if (woke == SerialWait::Stopped || session->stop) break;
         if (woke == SerialWait::HungUp) {
             hungUp = true;

@@ -44,9 +44,10 @@ public:
     int Write(const void* buffer, int count);
     void Purge(bool input, bool output);
 
-    // Blocks until bytes wait, the device hangs up, or RequestStop is called.
-    // Level-triggered: bytes still waiting wake it again at once.
-    SerialWait WaitEvent();
+    // Blocks until bytes wait (when `bytes`), the device hangs up, or
+    // RequestStop is called. Level-triggered: bytes still waiting wake it
+    // again at once, so a waiter without use for them passes bytes = false.
+    SerialWait WaitEvent(bool bytes = true);
     // Ends the current and every later WaitEvent; callable from any thread.
     void RequestStop();
 

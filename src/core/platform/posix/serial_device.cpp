@@ -188,13 +188,13 @@ void SerialDevice::Purge(bool input, bool output) {
     }
 }
 
-SerialWait SerialDevice::WaitEvent() {
-    {
+SerialWait SerialDevice::WaitEvent(bool bytes) {
+    if (bytes) {
         std::lock_guard lock(heldMutex_);
         if (held_) return SerialWait::Readable;
     }
     for (;;) {
-        pollfd p[2] = {{stopFd_, POLLIN, 0}, {fd_, POLLIN, 0}};
+        pollfd p[2] = {{stopFd_, POLLIN, 0}, {fd_, static_cast<short>(bytes ? POLLIN : 0), 0}};
         int r = ::poll(p, 2, -1);
         if (r < 0) {
             if (errno == EINTR) continue;
