@@ -56,9 +56,10 @@ struct Delivery {
 class ComPortTest : public ::testing::Test {
 protected:
     void SetUp() override { port.SetPort(pty.SlavePath()); }
+    // The port goes first, so that its event thread has ended before what it reports to.
     TestPty pty;
-    TComPort port;
     Delivery delivery;
+    TComPort port;
 };
 
 Bytes AllByteValues() {
@@ -137,6 +138,8 @@ TEST_F(ComPortTest, InputCountAndClearBufferWhileTheHandlerWaits) {
     std::unique_lock lock(m);
     ASSERT_TRUE(cv.wait_for(lock, kWait, [&] { return !readInHandler.empty(); }));
     EXPECT_EQ(readInHandler, Bytes{'z'});
+    lock.unlock();
+    port.Close(); // before the handler's locals go
 }
 
 TEST_F(ComPortTest, PropertiesOfTheEventThreadAreFixedWhileOpen) {
