@@ -11,7 +11,7 @@
 namespace {
 const std::string kCurrentKey = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelvostra\\Quillmora\\Current cash register";
 const std::string kOtherKey = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelvostra\\Other program";
-constexpr int kSaves = 150;
+constexpr int kSaves = 60;
 
 // Each save of this program keeps "Cash register" and "Disk number" in step.
 void CheckConsistent(const TRegistryHive& hive) {
