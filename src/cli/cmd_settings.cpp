@@ -83,8 +83,8 @@ int RunSettings(const CliOptions& options, const SettingsArgs& args) {
     if (args.autostart) {
         bool wanted = *args.autostart == "on";
         if (wanted != model.Autostart && !model.AutostartEnabled) {
-            std::cerr << "brantovel-cli: the autostart entry cannot be changed: " << params.Env().AutostartDir.string()
-                      << " is not writable\n";
+            std::cerr << "brantovel-cli: the autostart entry cannot be changed: "
+                      << params.Env().AutostartDir.string() << " is not writable\n";
             return 1;
         }
         model.Autostart = wanted;
@@ -98,13 +98,16 @@ CliCommandRegistration registration("settings", [](CLI::App& app, CliOptions& op
     auto args = std::make_shared<SettingsArgs>();
     auto* sub = app.add_subcommand(
         "settings",
-        "Show every stored setting as \"Name: value\" lines. With --port, --free-space or --autostart, change "
-        "them and save, as the settings dialog's \"Ok\" does (the port name and free space are saved together "
+        "Show every stored setting as \"Name: value\" lines. With --port, --free-space or --autostart, "
+        "change "
+        "them and save, as the settings dialog's \"Ok\" does (the port name and free space are saved "
+        "together "
         "with every other setting; the autostart entry is changed only when its folder is writable). "
         "A running archiver reads the settings when it starts: the change takes effect at its next start.");
     sub->add_option_function<std::string>(
            "--port", [args](const std::string& v) { args->port = v; },
-           "Serial port of the printer (device path, e.g. /dev/ttyUSB0; see `ports`); an empty text clears it")
+           "Serial port of the printer (device path, e.g. /dev/ttyUSB0; see `ports`); an empty text clears "
+           "it")
         ->type_name("DEVICE");
     sub->add_option_function<std::string>(
            "--free-space", [args](const std::string& v) { args->freeSpace = v; },

@@ -33,7 +33,9 @@ TEST_F(SettingsTest, ConcurrentSavesNeverTearTheFileNorLoseValues) {
         try {
             TRegistryFile store(env.RegistryFile);
             for (int i = 1; i <= kSaves; ++i)
-                store.Update([i](TRegistryHive& h) { h.WriteInteger(kOtherKey, "Counter", static_cast<std::uint32_t>(i)); });
+                store.Update([i](TRegistryHive& h) {
+                    h.WriteInteger(kOtherKey, "Counter", static_cast<std::uint32_t>(i));
+                });
         } catch (...) {
             status = 1;
         }

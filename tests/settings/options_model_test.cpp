@@ -10,7 +10,7 @@
 namespace {
 // A port that opens only the names it is told are present.
 class FakePort : public TCustomComPort {
-public:
+  public:
     std::set<std::string> present;
     std::string name;
     TBaudRate rate = TBaudRate::br115200;

@@ -69,9 +69,12 @@ TEST_F(SettingsTest, StoredDatesAreNormalisedOnReading) {
     for (const auto& [stored, expected] : cases) {
         WriteHive("Windows Registry Editor Version 5.00\n\n"
                   "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelvostra\\Quillmora\\Options\\Peroid reports]\n"
-                  "\"Date from\"=\"" + stored + "\"\n\"Date to\"=\"" + stored + "\"\n\n"
+                  "\"Date from\"=\"" +
+                  stored + "\"\n\"Date to\"=\"" + stored +
+                  "\"\n\n"
                   "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelvostra\\Quillmora\\Options\\Search sales]\n"
-                  "\"Date from\"=\"" + stored + "\"\n\"Date to\"=\"" + stored + "\"\n");
+                  "\"Date from\"=\"" +
+                  stored + "\"\n\"Date to\"=\"" + stored + "\"\n");
         TQor_Params p(env);
         EXPECT_EQ(p.FRepFrom, expected) << stored;
         EXPECT_EQ(p.FRepTo, expected) << stored;
@@ -94,7 +97,8 @@ TEST_F(SettingsTest, NumberStoredAsTextIsReadAndWrittenBackAsText) {
     EXPECT_EQ(v->Type, TRegDataType::rdString);
     EXPECT_EQ(v->Text, "8");
     // A number stored as a number stays one.
-    auto free = hive.ReadValue("HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelvostra\\Quillmora\\Options", "Minimal free disk space");
+    auto free = hive.ReadValue("HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelvostra\\Quillmora\\Options",
+                               "Minimal free disk space");
     ASSERT_TRUE(free);
     EXPECT_EQ(free->Type, TRegDataType::rdInteger);
     EXPECT_EQ(free->Number, 10u);
@@ -193,19 +197,18 @@ TEST_F(SettingsTest, ASaveKeepsOtherProgramsValuesByteForByte) {
     // CRLF line ends, comments, an unknown key, unknown value types (a
     // multi-line hex(7), a hex(b)), a deletion mark and the other program's
     // values in our own sections.
-    const std::string foreignKey =
-        "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelvostra\\Other]\r\n"
-        "\"List\"=hex(7):61,00,00,00,62,00,00,00,\\\r\n"
-        "  00,00\r\n"
-        "\"Big\"=hex(b):01,00,00,00,00,00,00,00\r\n"
-        "; kept comment\r\n"
-        "\"Gone\"=-\r\n"
-        "\r\n";
+    const std::string foreignKey = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelvostra\\Other]\r\n"
+                                   "\"List\"=hex(7):61,00,00,00,62,00,00,00,\\\r\n"
+                                   "  00,00\r\n"
+                                   "\"Big\"=hex(b):01,00,00,00,00,00,00,00\r\n"
+                                   "; kept comment\r\n"
+                                   "\"Gone\"=-\r\n"
+                                   "\r\n";
     const std::string foreignValue = "\"Window pos\"=dword:0000000A\r\n";
     const std::string ours = "\"Archives\"=\"/srv/archive/\"\r\n";
     const std::string before = "Windows Registry Editor Version 5.00\r\n\r\n" + foreignKey +
-                               "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelvostra\\Quillmora\\Directories]\r\n" + ours +
-                               foreignValue + "\r\n";
+                               "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelvostra\\Quillmora\\Directories]\r\n" +
+                               ours + foreignValue + "\r\n";
     WriteHive(before);
     TQor_Params p(env);
     p.WriteParams(false);
@@ -256,7 +259,8 @@ TEST_F(SettingsTest, AutostartEntryIsWrittenWithTheExactPathAndRemovedOnlyByAnAd
 
 TEST_F(SettingsTest, AutostartEntryIsFoundByItsNameIgnoringCase) {
     std::filesystem::create_directories(env.AutostartDir);
-    std::ofstream(env.AutostartDir / "someone-else.desktop") << "[Desktop Entry]\nName=Other\nExec=/bin/true\n";
+    std::ofstream(env.AutostartDir / "someone-else.desktop")
+        << "[Desktop Entry]\nName=Other\nExec=/bin/true\n";
     EXPECT_FALSE(TQor_Params(env).fAutoStart);
     std::ofstream(env.AutostartDir / "zaltro.desktop") << "[Desktop Entry]\nName=obel zaltro 57du\nExec=x\n";
     TQor_Params p(env);
@@ -264,7 +268,8 @@ TEST_F(SettingsTest, AutostartEntryIsFoundByItsNameIgnoringCase) {
     // Saving rewrites that entry rather than adding a second one; deleting removes it.
     p.WriteParams(true);
     EXPECT_FALSE(std::filesystem::exists(env.AutostartDir / "obel-zaltro-57du.desktop"));
-    EXPECT_NE(ReadFile(env.AutostartDir / "zaltro.desktop").find("Exec=" + env.ProgramFile.string()), std::string::npos);
+    EXPECT_NE(ReadFile(env.AutostartDir / "zaltro.desktop").find("Exec=" + env.ProgramFile.string()),
+              std::string::npos);
     p.fAutoStart = false;
     p.WriteParams(true);
     EXPECT_FALSE(std::filesystem::exists(env.AutostartDir / "zaltro.desktop"));

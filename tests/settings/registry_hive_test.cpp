@@ -9,7 +9,8 @@ const std::string kKey = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Test";
 TEST(RegistryHive, TextsRoundTripThroughEveryForm) {
     const std::string texts[] = {"", "C:\\dir\\", "say \"hi\"", "line\nbreak\r\n", "zażółć 😀", "tail\\"};
     TRegistryHive hive;
-    for (std::size_t i = 0; i < std::size(texts); ++i) hive.WriteString(kKey, "v" + std::to_string(i), texts[i]);
+    for (std::size_t i = 0; i < std::size(texts); ++i)
+        hive.WriteString(kKey, "v" + std::to_string(i), texts[i]);
     hive.WriteInteger(kKey, "n", 0xFFFFFFFFu);
     hive.WriteString(kKey, "quoted \"name\"\\", "x");
     std::string file = hive.Serialize();
@@ -31,7 +32,9 @@ TEST(RegistryHive, TextsRoundTripThroughEveryForm) {
 
 TEST(RegistryHive, ValueKindsAndDeletion) {
     TRegistryHive hive = TRegistryHive::Parse("\xEF\xBB\xBFWindows Registry Editor Version 5.00\n\n"
-                                              "[" + kKey + "]\n"
+                                              "[" +
+                                              kKey +
+                                              "]\n"
                                               "@=\"default\"\n"
                                               "\"bin\"=hex:01,ff\n"
                                               "\"multi\"=hex(7):41,00,00,00,00,00\n"
@@ -54,11 +57,12 @@ TEST(RegistryHive, ValueKindsAndDeletion) {
 }
 
 TEST(RegistryHive, AFileWithoutLineEndAtItsEndTakesNewValues) {
-    TRegistryHive hive = TRegistryHive::Parse("Windows Registry Editor Version 5.00\n\n[" + kKey + "]\n\"a\"=\"1\"");
+    TRegistryHive hive =
+        TRegistryHive::Parse("Windows Registry Editor Version 5.00\n\n[" + kKey + "]\n\"a\"=\"1\"");
     hive.WriteString(kKey, "b", "2");
     hive.WriteString(kKey + "\\Sub", "c", "3");
-    EXPECT_EQ(hive.Serialize(), "Windows Registry Editor Version 5.00\n\n[" + kKey + "]\n\"a\"=\"1\"\n\"b\"=\"2\"\n\n[" +
-                                    kKey + "\\Sub]\n\"c\"=\"3\"\n");
+    EXPECT_EQ(hive.Serialize(), "Windows Registry Editor Version 5.00\n\n[" + kKey +
+                                    "]\n\"a\"=\"1\"\n\"b\"=\"2\"\n\n[" + kKey + "\\Sub]\n\"c\"=\"3\"\n");
 }
 
 TEST(RegistryHive, TextThatIsNoHiveIsRefused) {

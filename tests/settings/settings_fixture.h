@@ -10,7 +10,7 @@
 #include <string>
 
 class SettingsTest : public ::testing::Test {
-protected:
+  protected:
     SettingsTest() {
         env.RegistryFile = tmp.path() / "config" / "brantovel" / "registry.reg";
         env.ProgramFile = tmp.path() / "my programs" / "brantovel";
@@ -24,8 +24,9 @@ protected:
     }
     // A hive with the given lines below the settings key's `section`.
     void WriteSection(const std::string& section, const std::string& lines) {
-        WriteHive("Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelvostra\\Quillmora\\" +
-                  section + "]\n" + lines + "\n");
+        WriteHive(
+            "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelvostra\\Quillmora\\" +
+            section + "]\n" + lines + "\n");
     }
     std::string ReadHive() const { return ReadFile(env.RegistryFile); }
     static std::string ReadFile(const std::filesystem::path& p) {

@@ -10,13 +10,13 @@
 // lifetime; blocks until the lock is granted. Throws std::system_error when the
 // file cannot be opened or locked. The kernel frees the lock when a process dies.
 class TRegistryFileLock {
-public:
+  public:
     explicit TRegistryFileLock(const std::filesystem::path& lockFile);
     ~TRegistryFileLock();
     TRegistryFileLock(const TRegistryFileLock&) = delete;
     TRegistryFileLock& operator=(const TRegistryFileLock&) = delete;
 
-private:
+  private:
     int fd_ = -1;
 };
 

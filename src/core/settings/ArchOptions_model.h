@@ -13,10 +13,11 @@ class TCustomComPort;
 // The hint shown in red when no port is chosen and no port error is known.
 inline constexpr std::string_view kChoosePortHint = "Wybierz port do komunikacji z ZALTRO-7E";
 // Appended to the port name when the port cannot be opened.
-inline constexpr std::string_view kPortUnavailableSuffix = " nie istnieje lub jest używany przez inny program.";
+inline constexpr std::string_view kPortUnavailableSuffix =
+    " nie istnieje lub jest używany przez inny program.";
 
 class TArchOptionsModel {
-public:
+  public:
     // Reads the settings once, as the dialog does when it opens: the archive
     // folder, the port list (`aPorts`, as EnumComPorts gives it) with the entry
     // equal to ComPort selected (letter case ignored), the free space, the
@@ -24,13 +25,13 @@ public:
     TArchOptionsModel(TQor_Params& aParams, bool aIsAdmin, std::vector<std::string> aPorts);
 
     // The controls' contents; the dialog edits them, "Ok" applies them.
-    std::string ArchiveDir;            // edDir (read-only) and its hint
-    std::vector<std::string> Ports;    // cbxCom
-    int SelectedPort = -1;             // index into Ports; -1 when none is selected
-    std::string FreeSpaceText;         // edFreeSpace
-    bool Autostart = false;            // cbxAutoRun
-    bool AutostartEnabled = false;     // cbxAutoRun may be changed (the user is an administrator)
-    std::string ErrorText;             // lbError, empty when a port is selected
+    std::string ArchiveDir;         // edDir (read-only) and its hint
+    std::vector<std::string> Ports; // cbxCom
+    int SelectedPort = -1;          // index into Ports; -1 when none is selected
+    std::string FreeSpaceText;      // edFreeSpace
+    bool Autostart = false;         // cbxAutoRun
+    bool AutostartEnabled = false;  // cbxAutoRun may be changed (the user is an administrator)
+    std::string ErrorText;          // lbError, empty when a port is selected
 
     bool IsAdmin() const { return fIsAdmin; }
 
@@ -43,7 +44,7 @@ public:
     // in memory.
     void Accept();
 
-private:
+  private:
     TQor_Params& fParams;
     bool fIsAdmin;
 };

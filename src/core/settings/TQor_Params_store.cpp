@@ -4,8 +4,8 @@
 #include "settings/TQor_Params_class.h"
 
 #include "common/text.h"
-#include "platform/clock.h"
 #include "platform/atomic_file.h"
+#include "platform/clock.h"
 #include "platform/program_file.h"
 #include "settings/autostart_entry.h"
 #include "settings/registry_file.h"
@@ -48,11 +48,24 @@ const std::array<TSettingDef, 28> kSettings{{
     {kDirectories, "Archives", "Archives", TKind::Text, &P::FArchiveDir, TDefault::ArchiveFolder},
     {kDirectories, "Reports", "Reports", TKind::Text, &P::FReportsDir, TDefault::ReportsFolder},
     {kOptions, "COM port", "COM Port", TKind::Text, &P::fComPort},
-    {kOptions, "Minimal free disk space", "Minimal free disk space", TKind::Integer, &P::FFreeDiskSpace,
-     TDefault::Constant, {}, 10},
+    {kOptions,
+     "Minimal free disk space",
+     "Minimal free disk space",
+     TKind::Integer,
+     &P::FFreeDiskSpace,
+     TDefault::Constant,
+     {},
+     10},
     {kCurrent, "Cash register", "Cash register", TKind::Text, &P::fCurrentCashRegister},
     {kCurrent, "Disk directory", "Disk directory", TKind::Text, &P::fCurrentDiskDir},
-    {kCurrent, "Disk number", "Disk number", TKind::Integer, &P::fCurrentDiskNumber, TDefault::Constant, {}, -1},
+    {kCurrent,
+     "Disk number",
+     "Disk number",
+     TKind::Integer,
+     &P::fCurrentDiskNumber,
+     TDefault::Constant,
+     {},
+     -1},
     {kCurrent, "Report file", "Report file", TKind::Text, &P::fCurrentReportFile},
     {kCurrent, "Part report send mode", "Part report send mode", TKind::Boolean, &P::fReportSendMode},
     {kPeriod, "Type", "Type", TKind::Integer, &P::FReportType},
@@ -80,7 +93,9 @@ std::string KeyPath(std::string_view section) {
     return std::string(kSettingsKey) + "\\" + std::string(section);
 }
 
-std::string FailedToCreateKey(std::string_view key) { return "Failed to create key " + std::string(key); }
+std::string FailedToCreateKey(std::string_view key) {
+    return "Failed to create key " + std::string(key);
+}
 
 ERegistryException InvalidDataType(std::string_view name) {
     return ERegistryException("Invalid data type for '" + std::string(name) + "'");
@@ -90,7 +105,8 @@ ERegistryException InvalidDataType(std::string_view name) {
 std::string ReadText(const TRegistryHive& hive, const TSettingDef& def, const std::string& fallback) {
     auto v = hive.ReadValue(KeyPath(def.Section), def.ReadName);
     if (!v) return fallback;
-    if (v->Type != TRegDataType::rdString && v->Type != TRegDataType::rdExpandString) throw InvalidDataType(def.ReadName);
+    if (v->Type != TRegDataType::rdString && v->Type != TRegDataType::rdExpandString)
+        throw InvalidDataType(def.ReadName);
     return v->Text;
 }
 
@@ -116,7 +132,8 @@ void WriteInteger(TRegistryHive& hive, const TSettingDef& def, std::int32_t numb
     auto key = KeyPath(def.Section);
     auto existing = hive.ReadValue(key, def.WriteName);
     // A number that another writer keeps as text stays text.
-    if (existing && (existing->Type == TRegDataType::rdString || existing->Type == TRegDataType::rdExpandString))
+    if (existing &&
+        (existing->Type == TRegDataType::rdString || existing->Type == TRegDataType::rdExpandString))
         hive.WriteString(key, def.WriteName, std::to_string(number));
     else
         hive.WriteInteger(key, def.WriteName, static_cast<std::uint32_t>(number));
@@ -175,7 +192,8 @@ void TQor_Params::ReadParams() {
         switch (def.Kind) {
         case TKind::Text: {
             std::string fallback(def.TextDefault);
-            if (def.Default == TDefault::ArchiveFolder) fallback = AddLastChar(env_.DefaultArchiveDir.string(), '/');
+            if (def.Default == TDefault::ArchiveFolder)
+                fallback = AddLastChar(env_.DefaultArchiveDir.string(), '/');
             std::string text = ReadText(hive, def, fallback);
             if (def.Default == TDefault::ArchiveFolder || def.Default == TDefault::ReportsFolder)
                 text = AddLastChar(text, '/');
@@ -185,7 +203,8 @@ void TQor_Params::ReadParams() {
         }
         case TKind::Date: {
             const std::string& fallback = def.Default == TDefault::FirstDayOfMonth ? firstDay : lastDay;
-            this->*std::get<std::string TQor_Params::*>(def.Field) = NormalizeDate(ReadText(hive, def, fallback), today);
+            this->*std::get<std::string TQor_Params::*>(def.Field) =
+                NormalizeDate(ReadText(hive, def, fallback), today);
             break;
         }
         case TKind::Integer:
@@ -222,7 +241,8 @@ void TQor_Params::WriteParams(bool aIsAdmin) {
                 WriteInteger(hive, def, this->*std::get<std::int32_t TQor_Params::*>(def.Field));
                 break;
             case TKind::Boolean:
-                hive.WriteString(key, def.WriteName, this->*std::get<bool TQor_Params::*>(def.Field) ? "1" : "0");
+                hive.WriteString(key, def.WriteName,
+                                 this->*std::get<bool TQor_Params::*>(def.Field) ? "1" : "0");
                 break;
             }
         }

@@ -18,32 +18,46 @@ std::string Unescape(std::string_view s) {
         }
         char c = s[++i];
         switch (c) {
-        case 's': out += ' '; break;
-        case 'n': out += '\n'; break;
-        case 't': out += '\t'; break;
-        case 'r': out += '\r'; break;
-        default: out += c; break;
+        case 's':
+            out += ' ';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        default:
+            out += c;
+            break;
         }
     }
     return out;
 }
 
 std::string_view Trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
     return s;
 }
 } // namespace
 
 TAutostartFolder::TAutostartFolder(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
-bool TAutostartFolder::OpenWritable() const { return IsFolderWritableOrCreatable(folder_); }
+bool TAutostartFolder::OpenWritable() const {
+    return IsFolderWritableOrCreatable(folder_);
+}
 
 std::vector<TAutostartFolder::Entry> TAutostartFolder::Entries() const {
     std::vector<Entry> entries;
     std::error_code ec;
-    for (auto it = std::filesystem::directory_iterator(folder_, ec); !ec && it != std::filesystem::directory_iterator();
-         it.increment(ec)) {
+    for (auto it = std::filesystem::directory_iterator(folder_, ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
         const auto& file = it->path();
         if (file.extension() != ".desktop" || !it->is_regular_file(ec)) continue;
         std::ifstream in(file);
@@ -74,7 +88,8 @@ std::vector<TAutostartFolder::Entry> TAutostartFolder::Entries() const {
 
 std::vector<std::string> TAutostartFolder::ValueNames() const {
     std::vector<std::string> names;
-    for (auto& e : Entries()) names.push_back(e.Name);
+    for (auto& e : Entries())
+        names.push_back(e.Name);
     return names;
 }
 
@@ -85,7 +100,8 @@ std::optional<std::string> TAutostartFolder::ReadValue(std::string_view name) co
 }
 
 void TAutostartFolder::WriteValue(std::string_view name, std::string_view data) const {
-    if (name.find_first_of("\r\n") != std::string_view::npos || data.find_first_of("\r\n") != std::string_view::npos)
+    if (name.find_first_of("\r\n") != std::string_view::npos ||
+        data.find_first_of("\r\n") != std::string_view::npos)
         throw ERegistryException("An autostart entry cannot hold a line break");
     if (!EnsureWritableFolder(folder_)) throw ERegistryException("Failed to create key Run");
     // An entry of that name under another file name is rewritten in place, so
@@ -121,10 +137,13 @@ bool TAutostartFolder::DeleteValue(std::string_view name) const {
         if (!EqualsIgnoreCase(e.Name, name)) continue;
         std::error_code ec;
         if (!std::filesystem::remove(e.File, ec) && ec)
-            throw ERegistryException("Cannot delete the autostart entry " + e.File.string() + ": " + ec.message());
+            throw ERegistryException("Cannot delete the autostart entry " + e.File.string() + ": " +
+                                     ec.message());
         any = true;
     }
     return any;
 }
 
-bool IsAdmin(const TSettingsEnv& env) { return TAutostartFolder(env.AutostartDir).OpenWritable(); }
+bool IsAdmin(const TSettingsEnv& env) {
+    return TAutostartFolder(env.AutostartDir).OpenWritable();
+}

@@ -17,7 +17,7 @@ inline constexpr std::string_view kAutostartValueName = "OBEL Zaltro 57DU";
 inline constexpr std::string_view kAutostartFileName = "obel-zaltro-57du.desktop";
 
 class TAutostartFolder {
-public:
+  public:
     explicit TAutostartFolder(std::filesystem::path folder);
 
     // Whether the key may be opened with full access: the folder exists and may
@@ -35,7 +35,7 @@ public:
     // ERegistryException when an entry cannot be removed.
     bool DeleteValue(std::string_view name) const;
 
-private:
+  private:
     struct Entry {
         std::filesystem::path File;
         std::string Name;

@@ -10,7 +10,7 @@
 #include <functional>
 
 class TRegistryFile {
-public:
+  public:
     explicit TRegistryFile(std::filesystem::path hiveFile);
 
     const std::filesystem::path& Path() const { return path_; }
@@ -28,6 +28,6 @@ public:
     // the file is then unchanged.
     void Update(const std::function<void(TRegistryHive&)>& change) const;
 
-private:
+  private:
     std::filesystem::path path_;
 };

@@ -15,7 +15,8 @@ std::string_view TrimRight(std::string_view s) {
 }
 
 std::string_view TrimLeft(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
     return s;
 }
 
@@ -59,13 +60,15 @@ bool ParseHexBytes(std::string_view s, std::vector<std::uint8_t>& out) {
     if (s.empty()) return true;
     std::size_t i = 0;
     while (true) {
-        while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
+            ++i;
         if (i + 2 > s.size()) return false;
         int hi = HexDigit(s[i]), lo = HexDigit(s[i + 1]);
         if (hi < 0 || lo < 0) return false;
         out.push_back(static_cast<std::uint8_t>(hi * 16 + lo));
         i += 2;
-        while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+        while (i < s.size() && (s[i] == ' ' || s[i] == '\t'))
+            ++i;
         if (i == s.size()) return true;
         if (s[i] != ',') return false;
         ++i;
@@ -84,7 +87,8 @@ std::string HexBytes(const std::vector<std::uint8_t>& bytes) {
 }
 
 std::string StripTrailingNuls(std::string s) {
-    while (!s.empty() && s.back() == '\0') s.pop_back();
+    while (!s.empty() && s.back() == '\0')
+        s.pop_back();
     return s;
 }
 
@@ -143,7 +147,8 @@ bool ParseData(std::string_view data, TRegValue& v) {
     case 4: // REG_DWORD in its byte form
         if (v.Bytes.size() != 4) return false;
         v.Type = TRegDataType::rdInteger;
-        v.Number = v.Bytes[0] | (v.Bytes[1] << 8) | (v.Bytes[2] << 16) | (static_cast<std::uint32_t>(v.Bytes[3]) << 24);
+        v.Number = v.Bytes[0] | (v.Bytes[1] << 8) | (v.Bytes[2] << 16) |
+                   (static_cast<std::uint32_t>(v.Bytes[3]) << 24);
         break;
     default:
         v.Type = TRegDataType::rdUnknown;
@@ -222,12 +227,14 @@ TRegistryHive TRegistryHive::Parse(std::string_view text) {
         std::string_view content = LineContent(raw);
         if (!headerSeen) {
             std::string_view c = content;
-            if (hive.preamble_.empty() && c.substr(0, kUtf8Bom.size()) == kUtf8Bom) c.remove_prefix(kUtf8Bom.size());
+            if (hive.preamble_.empty() && c.substr(0, kUtf8Bom.size()) == kUtf8Bom)
+                c.remove_prefix(kUtf8Bom.size());
             if (TrimRight(c).empty()) {
                 hive.preamble_ += raw;
                 continue;
             }
-            if (TrimRight(c) != kHeader) throw ERegistryException("The settings store is not a registry file");
+            if (TrimRight(c) != kHeader)
+                throw ERegistryException("The settings store is not a registry file");
             headerSeen = true;
             hive.eol_ = raw.size() >= 2 && raw.substr(raw.size() - 2) == "\r\n" ? "\r\n" : "\n";
             hive.preamble_ += raw;
@@ -276,7 +283,8 @@ std::string TRegistryHive::Serialize() const {
     }
     for (const auto& s : sections_) {
         out += s.Raw;
-        for (const auto& item : s.Items) out += item.Raw;
+        for (const auto& item : s.Items)
+            out += item.Raw;
     }
     return out;
 }
@@ -301,7 +309,8 @@ TRegistryHive::Section& TRegistryHive::SectionFor(std::string_view keyPath) {
     if (auto* s = FindSection(keyPath)) return *s;
     // The new key follows a blank line, as the format separates keys.
     std::string* last = &preamble_;
-    if (!sections_.empty()) last = sections_.back().Items.empty() ? &sections_.back().Raw : &sections_.back().Items.back().Raw;
+    if (!sections_.empty())
+        last = sections_.back().Items.empty() ? &sections_.back().Raw : &sections_.back().Items.back().Raw;
     Section s;
     if (last == &preamble_ && preamble_.find(kHeader) == std::string::npos) {
         preamble_ = std::string(kHeader) + eol_ + eol_;
@@ -315,9 +324,13 @@ TRegistryHive::Section& TRegistryHive::SectionFor(std::string_view keyPath) {
     return sections_.back();
 }
 
-bool TRegistryHive::KeyExists(std::string_view keyPath) const { return FindSection(keyPath) != nullptr; }
+bool TRegistryHive::KeyExists(std::string_view keyPath) const {
+    return FindSection(keyPath) != nullptr;
+}
 
-void TRegistryHive::CreateKey(std::string_view keyPath) { SectionFor(keyPath); }
+void TRegistryHive::CreateKey(std::string_view keyPath) {
+    SectionFor(keyPath);
+}
 
 std::optional<TRegValue> TRegistryHive::ReadValue(std::string_view keyPath, std::string_view name) const {
     const Section* s = FindSection(keyPath);

@@ -21,7 +21,7 @@
 
 // An error of the settings store, such as "Invalid data type for 'Archives'".
 class ERegistryException : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -36,7 +36,7 @@ struct TRegValue {
 };
 
 class TRegistryHive {
-public:
+  public:
     // An empty hive (no keys).
     TRegistryHive();
     // Parses a hive file's text. An empty text is an empty hive; a text that
@@ -59,7 +59,7 @@ public:
     // Returns whether the value existed.
     bool DeleteValue(std::string_view keyPath, std::string_view name);
 
-private:
+  private:
     struct Item {
         std::string Raw; // the lines as in the file, line ends included
         bool IsValue = false;

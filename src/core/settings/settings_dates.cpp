@@ -4,8 +4,8 @@
 
 std::string FormatFixedDate(const TQor_Date& date) {
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%02u-%02u-%04u", static_cast<unsigned>(date.Day), static_cast<unsigned>(date.Month),
-                  static_cast<unsigned>(date.Year));
+    std::snprintf(buf, sizeof buf, "%02u-%02u-%04u", static_cast<unsigned>(date.Day),
+                  static_cast<unsigned>(date.Month), static_cast<unsigned>(date.Year));
     return buf;
 }
 
@@ -37,11 +37,14 @@ bool TryParseFixedDate(std::string_view text, const TQor_Date& today, TQor_Date&
     if (yearDigits <= 2) {
         unsigned current = today.Year;
         year += current / 100 * 100;
-        if (year > current + 50) year -= 100;
-        else if (year + 50 < current) year += 100;
+        if (year > current + 50)
+            year -= 100;
+        else if (year + 50 < current)
+            year += 100;
     }
     if (year < 1 || month > 12 || day > 31) return false;
-    TQor_Date d{static_cast<std::uint16_t>(year), static_cast<std::uint8_t>(month), static_cast<std::uint8_t>(day)};
+    TQor_Date d{static_cast<std::uint16_t>(year), static_cast<std::uint8_t>(month),
+                static_cast<std::uint8_t>(day)};
     if (!IsCalendarDate(d)) return false;
     out = d;
     return true;

@@ -110,4 +110,6 @@ bool IsFolderWritableOrCreatable(const std::filesystem::path& folder) {
     }
 }
 
-bool IsFileWritable(const std::filesystem::path& file) { return ::access(file.c_str(), W_OK) == 0; }
+bool IsFileWritable(const std::filesystem::path& file) {
+    return ::access(file.c_str(), W_OK) == 0;
+}
