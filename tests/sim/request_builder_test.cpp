@@ -27,7 +27,9 @@ DecodedRequest Decode(const Request& r) {
     EXPECT_EQ(d.Code, r.Code);
     EXPECT_EQ(r.Wire.front(), kStx);
     EXPECT_EQ(r.Wire.back(), kEtx);
-    if (d.Checksummed) EXPECT_TRUE(d.ChecksumOk);
+    if (d.Checksummed) {
+        EXPECT_TRUE(d.ChecksumOk);
+    }
     return d;
 }
 
@@ -68,7 +70,9 @@ TEST(RequestBuilder, EveryChecksummedCommandHasItsFixedLengthAndFields) {
         EXPECT_EQ(ReadField(&d.Data[c.printerAt], 13), "ABC 12345678");
         EXPECT_EQ(d.Data[c.printerAt + 12], 0);
         EXPECT_EQ(GetU16(&d.Data[c.diskAt]), 999);
-        if (c.printerAt == 24) EXPECT_EQ(Bytes(d.Data.begin(), d.Data.begin() + 24), Bytes(key.begin(), key.end()));
+        if (c.printerAt == 24) {
+            EXPECT_EQ(Bytes(d.Data.begin(), d.Data.begin() + 24), Bytes(key.begin(), key.end()));
+        }
     }
     auto label = Decode(RequestBuilder::CloseDiskLabel(key, "ABC 12345678", 3, "etykieta_002.txt"));
     EXPECT_EQ(ReadField(&label.Data[39], 17), "etykieta_002.txt");
