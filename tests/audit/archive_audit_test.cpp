@@ -222,6 +222,17 @@ TEST_F(AuditTest, DuplicateReportNumberWarnsAndTheDiskKeyTakesTheEarlierOne) {
     ASSERT_EQ(result.Count(AuditSeverity::Warning), 1u);
 }
 
+TEST_F(AuditTest, UnreadableFolderIsAProblemNotAnEmptyFolder) {
+    fs::permissions(At(kDisk + "/2012/02"), fs::perms::all, fs::perm_options::remove);
+    std::error_code ec;
+    fs::directory_iterator probe(At(kDisk + "/2012/02"), ec);
+    if (!ec) GTEST_SKIP() << "permissions do not bind this user";
+    const AuditResult result = AuditArchive(dir.path());
+    fs::permissions(At(kDisk + "/2012/02"), fs::perms::owner_all, fs::perm_options::add);
+    EXPECT_EQ(Problems(result),
+              (std::vector<std::pair<std::string, std::string>>{{"ERROR", kDisk + "/2012/02"}, {"INCOMPLETE", kDiskKey}}));
+}
+
 TEST(AuditArchiveTest, MissingFolderIsRefused) {
     TempDir dir;
     EXPECT_THROW(AuditArchive(dir.path() / "brak"), std::invalid_argument);

@@ -85,6 +85,14 @@ bool LessIgnoreCase(const std::string& a, const std::string& b) { return AsciiLo
 class FolderListing {
   public:
     explicit FolderListing(fs::path folder) : fFolder(std::move(folder)) {
+        // The listing skips a folder it cannot open; the auditor must not take
+        // that for an empty folder, so the folder is opened here first.
+        std::error_code ec;
+        fs::directory_iterator probe(fFolder, ec);
+        if (ec) {
+            fError = ec.message();
+            return;
+        }
         std::vector<std::string> names;
         ListFiles(fFolder.string(), "*", "", true, names, kListEverything);
         std::sort(names.begin(), names.end(), LessIgnoreCase);
@@ -100,6 +108,8 @@ class FolderListing {
     }
 
     const fs::path& Folder() const { return fFolder; }
+    // Why the folder could not be listed; empty when it could.
+    const std::string& Error() const { return fError; }
     const std::vector<std::string>& Files() const { return fFiles; }
     const std::vector<std::string>& Folders() const { return fFolders; }
 
@@ -113,6 +123,7 @@ class FolderListing {
 
   private:
     fs::path fFolder;
+    std::string fError;
     std::vector<std::string> fFiles;
     std::vector<std::string> fFolders;
     std::map<std::string, std::string> fByLower;
@@ -130,7 +141,7 @@ class Auditor {
     explicit Auditor(const fs::path& archiveDir) : fArchiveDir(archiveDir) {}
 
     AuditResult Run() {
-        FolderListing root(fArchiveDir);
+        FolderListing root = List(fArchiveDir);
         for (const auto& name : root.Files())
             if (IsRootReportName(name)) CheckPair(root, name, KeyNameOf(name), false);
         for (const auto& name : root.Folders()) {
@@ -147,12 +158,24 @@ class Auditor {
     fs::path fArchiveDir;
     AuditResult fResult;
     THashManager fHash;  // our own: the shared one serves the link's jobs
+    std::size_t fUnreadableFolders = 0;
 
     void Add(AuditSeverity severity, std::string kind, const fs::path& path, std::string what) {
         fResult.Findings.push_back({severity, std::move(kind), path, std::move(what)});
     }
     void Problem(std::string kind, const fs::path& path, std::string what) {
         Add(AuditSeverity::Problem, std::move(kind), path, std::move(what));
+    }
+
+    // A listing of `folder`; an unreadable folder is a problem, and its
+    // listing is empty.
+    FolderListing List(const fs::path& folder) {
+        FolderListing listing(folder);
+        if (!listing.Error().empty()) {
+            ++fUnreadableFolders;
+            Problem("ERROR", folder, "folder cannot be read: " + listing.Error());
+        }
+        return listing;
     }
 
     std::optional<TSha1Digest> Hash(const fs::path& path) {
@@ -225,7 +248,7 @@ class Auditor {
     }
 
     void AuditDisk(const fs::path& diskDir, const std::string& diskName) {
-        FolderListing disk(diskDir);
+        FolderListing disk = List(diskDir);
         const std::string diskKeyName = diskName.substr(0, 12) + "_" + diskName.substr(13, 3) + ".skt";
         const std::string* diskKey = disk.Find(diskKeyName);
         if (diskKey != nullptr) disk.MarkUsed(*diskKey);
@@ -239,8 +262,9 @@ class Auditor {
         }
 
         std::vector<StoredReport> stored;
+        const std::size_t unreadableBefore = fUnreadableFolders;
         for (const auto& year : disk.Folders()) {
-            if (year.size() == 4 && IsValidArchiveName(year, 20))
+            if (year.size() == 4 && AllDigits(year) && IsValidArchiveName(year, 20))
                 AuditYear(diskDir / year, year, stored);
             else
                 Add(AuditSeverity::Note, "UNKNOWN", diskDir / year, "folder is not a year folder, not checked");
@@ -249,21 +273,24 @@ class Auditor {
 
         if (diskKey == nullptr)
             Add(AuditSeverity::Note, "NO_DISK_KEY", diskDir, "no disk key file " + diskKeyName + " (the disk has not been closed)");
-        else
+        else if (fUnreadableFolders != unreadableBefore) {
+            ++fResult.Items;
+            Problem("INCOMPLETE", diskDir / *diskKey, "disk key cannot be checked: a folder of the disk cannot be read");
+        } else
             CheckDiskKey(diskDir / *diskKey, stored);
     }
 
     void AuditYear(const fs::path& yearDir, const std::string& year, std::vector<StoredReport>& stored) {
-        FolderListing years(yearDir);
+        FolderListing years = List(yearDir);
         for (const auto& month : years.Folders()) {
-            if (month.size() != 2 || !IsValidArchiveName(month, 21)) {
+            if (month.size() != 2 || !AllDigits(month) || !IsValidArchiveName(month, 21)) {
                 Add(AuditSeverity::Note, "UNKNOWN", yearDir / month, "folder is not a month folder, not checked");
                 continue;
             }
             const int monthNumber = std::stoi(month);
-            FolderListing months(yearDir / month);
+            FolderListing months = List(yearDir / month);
             for (const auto& day : months.Folders()) {
-                if (day.size() == 2 && IsValidArchiveName(year + month + day, monthNumber))
+                if (day.size() == 2 && AllDigits(day) && IsValidArchiveName(year + month + day, monthNumber))
                     AuditDay(months.Folder() / day, stored);
                 else
                     Add(AuditSeverity::Note, "UNKNOWN", months.Folder() / day, "folder is not a day folder, not checked");
@@ -274,7 +301,7 @@ class Auditor {
     }
 
     void AuditDay(const fs::path& dayDir, std::vector<StoredReport>& stored) {
-        FolderListing day(dayDir);
+        FolderListing day = List(dayDir);
         for (const auto& name : day.Files()) {
             if (!IsReportName(name) || day.Used(name)) continue;
             auto digest = CheckPair(day, name, KeyNameOf(name), false);
