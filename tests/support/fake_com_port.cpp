@@ -14,6 +14,7 @@ void FakeComPort::Open() {
     stop_ = false;
     hangup_ = false;
     threadEnded_ = false;
+    ++threadsStarted_;
     log_.push_back("open");
     thread_ = std::thread([this] { EventThread(); });
 }
@@ -111,13 +112,13 @@ void FakeComPort::PushEachByte(const Bytes& bytes) {
 }
 
 void FakeComPort::Hangup() {
-    {
-        std::lock_guard lk(m_);
-        hangup_ = true;
-    }
-    cv_.notify_all();
     std::unique_lock lk(m_);
-    cv_.wait(lk, [&] { return threadEnded_; });
+    if (threadEnded_) return;
+    hangup_ = true;
+    cv_.notify_all();
+    // The owner may close and reopen the port at once: wait for this thread only.
+    const std::uint64_t running = threadsStarted_;
+    cv_.wait(lk, [&] { return threadsEnded_ >= running; });
 }
 
 std::vector<FakeComPort::Bytes> FakeComPort::Writes() const {
@@ -161,5 +162,6 @@ void FakeComPort::EventThread() {
         cv_.notify_all();
     }
     threadEnded_ = true;
+    ++threadsEnded_;
     cv_.notify_all();
 }

@@ -75,5 +75,7 @@ private:
     bool hangup_ = false;
     bool threadEnded_ = true;
     bool inHandler_ = false;
+    std::uint64_t threadsStarted_ = 0;
+    std::uint64_t threadsEnded_ = 0;
     std::thread thread_;
 };
