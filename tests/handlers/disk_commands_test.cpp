@@ -22,7 +22,7 @@ TEST_F(HandlerTest, OpenDiskRefusals) {
         Request request;
         std::uint8_t status;
     };
-    Request wrongLen = WithLen(OpenDisk(kPrinter, 7, false), 17);
+    Request wrongLen = Resized(OpenDisk(kPrinter, 7, false), 17);
     Request noNul = Checksummed(2, [] {
         std::vector<std::uint8_t> d(16, 0);
         std::memcpy(d.data(), "ABC 123456789", 13); // 13 characters, no NUL
@@ -119,7 +119,7 @@ TEST_F(HandlerTest, WriteDiskKeyFileBeforeASuccessfulJobIsRefused) {
     Reply r = Send(WriteDiskKeyFile(KeyOf(1), kPrinter, 7));
     EXPECT_EQ(r.Status, 0xFF);
     EXPECT_EQ(r.Wire.size(), 7u);
-    EXPECT_EQ(StatusOf(WithLen(WriteDiskKeyFile(KeyOf(1), kPrinter, 7), 41)), 0xFE);
+    EXPECT_EQ(StatusOf(Resized(WriteDiskKeyFile(KeyOf(1), kPrinter, 7), 41)), 0xFE);
 }
 
 // A whole disk key round: 23 over an empty range (end below start), 9 and the
@@ -150,7 +150,7 @@ TEST_F(HandlerTest, DiskKeyRoundWritesTheKeyFileAndClearsLeftovers) {
     ASSERT_EQ(r.Wire.size(), 59u);
     EXPECT_EQ(r.Status, 0xAA);
     EXPECT_EQ(std::vector<std::uint8_t>(r.Data.begin() + 1, r.Data.begin() + 25),
-              std::vector<std::uint8_t>(KeyOf(9).begin(), KeyOf(9).end()));
+              KeyBytes(9));
     EXPECT_EQ(std::vector<std::uint8_t>(r.Data.begin() + 25, r.Data.begin() + 45), sha1OfNothing);
     const fs::path skt = Disk(7) / "ABC_12345678_007.skt";
     EXPECT_EQ(fs::file_size(skt), 48u);

@@ -129,8 +129,20 @@ protected:
     std::vector<std::string> errors;
 };
 
+// The same request with its data cut or padded to `len` bytes and a correct
+// checksum: a whole frame of another length.
+inline Request Resized(const Request& r, std::size_t len) {
+    DecodedRequest d = DecodeRequest(r.Wire);
+    d.Data.resize(len, 0);
+    return RequestBuilder::Checksummed(r.Code, d.Data);
+}
+
 inline TPrinterKey KeyOf(std::uint8_t first) {
     TPrinterKey k{};
     for (std::size_t i = 0; i < k.size(); ++i) k[i] = static_cast<std::uint8_t>(first + i);
     return k;
+}
+inline std::vector<std::uint8_t> KeyBytes(std::uint8_t first) {
+    const TPrinterKey k = KeyOf(first);
+    return {k.begin(), k.end()};
 }

@@ -23,7 +23,7 @@ TEST_F(HandlerTest, LabelIsStoredUnderTheNameAsSentAndKept) {
     ASSERT_EQ(r.Wire.size(), 59u);
     EXPECT_EQ(r.Status, 0xAA);
     EXPECT_EQ(std::vector<std::uint8_t>(r.Data.begin() + 1, r.Data.begin() + 25),
-              std::vector<std::uint8_t>(KeyOf(4).begin(), KeyOf(4).end()));
+              KeyBytes(4));
     const std::string text = "Dysk si\xEA";
     THashManager h;
     const TSha1Digest& d = h.HashBytes(text.data(), text.size());
@@ -65,14 +65,13 @@ TEST_F(HandlerTest, LabelChecks) {
         {"path in the name", OpenDiskLabel(kPrinter, 7, "ETYKIETA_001.TXT/../../x")},
         {"other printer", OpenDiskLabel("ABD 12345678", 7, "ETYKIETA_001.TXT")},
         {"other disk", OpenDiskLabel(kPrinter, 8, "ETYKIETA_001.TXT")},
-        {"too short", WithLen(OpenDiskLabel(kPrinter, 7, "ETYKIETA_001.TXT"), 24)},
+        {"too short", Resized(OpenDiskLabel(kPrinter, 7, "ETYKIETA_001.TXT"), 24)},
         {"21 without 19", CloseDiskLabel(KeyOf(1), kPrinter, 7, "ETYKIETA_001.TXT")},
     };
     for (const Case& c : cases) {
         auto writes = Raw(c.request.Wire);
         ASSERT_EQ(writes.size(), 1u) << c.why;
-        // A Len changed after the checksum was made fails the checksum first.
-        EXPECT_EQ(writes[0][5], std::string(c.why) == "too short" ? 0xFE : 0xFF) << c.why;
+        EXPECT_EQ(writes[0][5], 0xFF) << c.why;
     }
     EXPECT_EQ(StatusOf(WriteDiskLabelPart("x")), 0xFF); // 20 before any 19
     EXPECT_EQ(StatusOf(ConfirmDiskLabel(0xAA)), 0x99);  // 18 before any 19

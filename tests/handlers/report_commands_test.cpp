@@ -49,7 +49,7 @@ TEST_F(HandlerTest, OpenReportChecks) {
         {"29 Feb 2011", OpenReport(kPrinter, 7, 1, {2011, 2, 29}, 10, 0), 0xFF},
         {"year 2008", OpenReport(kPrinter, 7, 1, {2008, 1, 1}, 10, 0), 0xFF},
         {"month 99 day 5", OpenReport(kPrinter, 7, 1, {2012, 99, 5}, 10, 0), 0xFF},
-        {"fixed length", WithLen(OpenReport(kPrinter, 7, 1, kDay, 10, 0), 40), 0xFE},
+        {"fixed length", Resized(OpenReport(kPrinter, 7, 1, kDay, 10, 0), 40), 0xFE},
         {"lower case printer", OpenReport("abc_12345678", 7, 1, {2012, 2, 29}, 10, 0), 0xAA},
         {"month 99 day 99", OpenReport(kPrinter, 7, 1, {9999, 99, 99}, 10, 2), 0xAA},
     };
@@ -115,7 +115,7 @@ TEST_F(HandlerTest, PartModeReportIsMovedKeyedAndKept) {
     EXPECT_TRUE(arch->ReportStreamOpen());
     ASSERT_EQ(StatusOf(WriteReportPart("world")), 0xAA);
     EXPECT_EQ(StatusOf(CloseReport(KeyOf(5), kPrinter, 7, 9999, kDay, 12)), 0xFF); // 9999 is never closed
-    EXPECT_EQ(StatusOf(WithLen(CloseReport(KeyOf(5), kPrinter, 7, 26, kDay, 12), 48)), 0xFE);
+    EXPECT_EQ(StatusOf(Resized(CloseReport(KeyOf(5), kPrinter, 7, 26, kDay, 12), 48)), 0xFE);
     ASSERT_EQ(StatusOf(CloseReport(KeyOf(5), kPrinter, 7, 26, kDay, 12)), 0x00);
 
     Reply r = Poll(5);
