@@ -1,0 +1,94 @@
+#include "archive/report_listing.h"
+
+#include "archive/archive_listing.h"
+#include "archive/archive_names.h"
+#include "archive/case_insensitive_path.h"
+#include "common/text.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+struct DateTexts {
+    std::string Year, YearMonth, YearMonthDay;
+};
+
+DateTexts TextsOf(const TQor_Date& date) {
+    char year[16], yearMonth[24], full[32];
+    std::snprintf(year, sizeof year, "%.4d", static_cast<int>(date.Year));
+    std::snprintf(yearMonth, sizeof yearMonth, "%.4d%.2d", static_cast<int>(date.Year), static_cast<int>(date.Month));
+    std::snprintf(full, sizeof full, "%.4d%.2d%.2d", static_cast<int>(date.Year), static_cast<int>(date.Month),
+                  static_cast<int>(date.Day));
+    return {year, yearMonth, full};
+}
+
+// Ordinal comparison, both ends included.
+bool Between(const std::string& text, const std::string& first, const std::string& last) {
+    return first <= text && text <= last;
+}
+
+std::vector<std::string> SubFolders(const std::string& folder) {
+    std::vector<std::string> names;
+    ListFiles(folder, "*.*", "", true, names, kListFolders);
+    return names;
+}
+
+bool LessIgnoringCase(const std::string& a, const std::string& b) {
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
+        return std::tolower(x) < std::tolower(y);
+    });
+}
+
+constexpr unsigned kListFiles = 32;  // entries that are not folders
+
+} // namespace
+
+void ListReportFiles(std::string_view folder, std::vector<std::string>& list, const TQor_Date& firstDate,
+                     const TQor_Date& lastDate) {
+    const DateTexts first = TextsOf(firstDate);
+    const DateTexts last = TextsOf(lastDate);
+    list.clear();
+    // The disk folder is looked up once; the names below come from listings
+    // and so are real already.
+    const std::string disk = ResolvePath(folder);
+
+    std::vector<std::string> years;
+    ListFiles(disk, "*.", "", true, years, kListFolders);
+    for (const std::string& year : years) {
+        if (!IsValidArchiveName(year, 20) || !Between(year, first.Year, last.Year)) continue;
+        const std::string yearDir = disk + year + "/";
+        for (const std::string& month : SubFolders(yearDir)) {
+            if (!IsValidArchiveName(month, 21) || !Between(year + month, first.YearMonth, last.YearMonth)) continue;
+            std::int32_t monthNumber = 0;  // a valid month reads as 1..12
+            TryStrToInt(month, monthNumber);
+            const std::string monthDir = yearDir + month + "/";
+            for (const std::string& day : SubFolders(monthDir)) {
+                const std::string stamp = year + month + day;
+                if (!IsValidArchiveName(stamp, monthNumber) ||
+                    !Between(stamp, first.YearMonthDay, last.YearMonthDay))
+                    continue;
+                const std::string dayDir = monthDir + day + "/";
+                std::vector<std::string> files;
+                ListFiles(dayDir, "*.txt", "", true, files, kListFiles);
+                for (const std::string& name : files)
+                    if (IsValidArchiveName(name, 22)) list.push_back(dayDir + name);
+            }
+        }
+    }
+    std::stable_sort(list.begin(), list.end(), LessIgnoringCase);
+}
+
+std::int64_t FileSizeByName(std::string_view path) {
+    namespace fs = std::filesystem;
+    const std::string real = ResolvePath(path);
+    std::error_code ec;
+    const fs::file_status status = fs::status(real, ec);
+    if (ec || !fs::exists(status)) return -1;
+    if (!fs::is_regular_file(status)) return 0;
+    const std::uintmax_t size = fs::file_size(real, ec);
+    return ec ? -1 : static_cast<std::int64_t>(size);
+}
