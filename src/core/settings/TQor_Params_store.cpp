@@ -1,16 +1,258 @@
-// Persistence of the settings object. Until the settings store is in place the
-// program runs on the defaults and saves nothing.
+// Persistence of the settings object in the settings store: one table of the
+// stored values drives both ReadParams and WriteParams, so that the two can
+// never disagree on a name, a section or a type.
 #include "settings/TQor_Params_class.h"
 
+#include "common/text.h"
+#include "platform/atomic_file.h"
+#include "platform/clock.h"
+#include "platform/program_file.h"
+#include "settings/autostart_entry.h"
+#include "settings/registry_file.h"
+#include "settings/settings_dates.h"
+
+#include <array>
 #include <cstdlib>
+#include <string_view>
+#include <variant>
+
+namespace {
+constexpr std::string_view kSettingsKey = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelvostra\\Quillmora";
+
+enum class TKind { Text, Integer, Boolean, Date };
+// Defaults that are not constants.
+enum class TDefault { Constant, ArchiveFolder, ReportsFolder, FirstDayOfMonth, LastDayOfMonth };
+
+using TField = std::variant<std::string TQor_Params::*, std::int32_t TQor_Params::*, bool TQor_Params::*>;
+
+struct TSettingDef {
+    std::string_view Section;
+    std::string_view ReadName;
+    std::string_view WriteName; // the same value: names compare without regard to case
+    TKind Kind;
+    TField Field;
+    TDefault Default = TDefault::Constant;
+    std::string_view TextDefault = {};
+    std::int32_t IntDefault = 0;
+};
+
+using P = TQor_Params;
+constexpr std::string_view kDirectories = "Directories";
+constexpr std::string_view kOptions = "Options";
+constexpr std::string_view kCurrent = "Current cash register";
+constexpr std::string_view kPeriod = "Options\\Peroid reports";
+constexpr std::string_view kSearch = "Options\\Search sales";
+
+// The stored values in the order in which they are read and written.
+const std::array<TSettingDef, 28> kSettings{{
+    {kDirectories, "Archives", "Archives", TKind::Text, &P::FArchiveDir, TDefault::ArchiveFolder},
+    {kDirectories, "Reports", "Reports", TKind::Text, &P::FReportsDir, TDefault::ReportsFolder},
+    {kOptions, "COM port", "COM Port", TKind::Text, &P::fComPort},
+    {kOptions,
+     "Minimal free disk space",
+     "Minimal free disk space",
+     TKind::Integer,
+     &P::FFreeDiskSpace,
+     TDefault::Constant,
+     {},
+     10},
+    {kCurrent, "Cash register", "Cash register", TKind::Text, &P::fCurrentCashRegister},
+    {kCurrent, "Disk directory", "Disk directory", TKind::Text, &P::fCurrentDiskDir},
+    {kCurrent,
+     "Disk number",
+     "Disk number",
+     TKind::Integer,
+     &P::fCurrentDiskNumber,
+     TDefault::Constant,
+     {},
+     -1},
+    {kCurrent, "Report file", "Report file", TKind::Text, &P::fCurrentReportFile},
+    {kCurrent, "Part report send mode", "Part report send mode", TKind::Boolean, &P::fReportSendMode},
+    {kPeriod, "Type", "Type", TKind::Integer, &P::FReportType},
+    {kPeriod, "Mode", "Mode", TKind::Integer, &P::FReportMode, TDefault::Constant, {}, 2},
+    {kPeriod, "Cash register", "Cash register", TKind::Text, &P::FRepCashReg},
+    {kPeriod, "Disk", "Disk", TKind::Text, &P::FRepDisk},
+    {kPeriod, "Date from", "Date from", TKind::Date, &P::FRepFrom, TDefault::FirstDayOfMonth},
+    {kPeriod, "Date to", "Date to", TKind::Date, &P::FRepTo, TDefault::LastDayOfMonth},
+    {kPeriod, "New page", "New page", TKind::Boolean, &P::FRepNewPage},
+    {kPeriod, "Month", "Month", TKind::Text, &P::FRepMonth},
+    {kSearch, "Cash register", "Cash register", TKind::Text, &P::FSearchCashReg},
+    {kSearch, "Disk", "Disk", TKind::Text, &P::FSearchDisk},
+    {kSearch, "Date from", "Date from", TKind::Date, &P::FSearchFrom, TDefault::FirstDayOfMonth},
+    {kSearch, "Date to", "Date to", TKind::Date, &P::FSearchTo, TDefault::LastDayOfMonth},
+    {kSearch, "New page", "New page", TKind::Boolean, &P::FSearchNewPage},
+    {kSearch, "PTU", "PTU", TKind::Text, &P::FSearchPTU, TDefault::Constant, "22"},
+    {kSearch, "PTU symbol", "PTU symbol", TKind::Text, &P::FSearchStPTU, TDefault::Constant, "A"},
+    {kSearch, "Search by", "Search by", TKind::Integer, &P::FSearchBy},
+    {kSearch, "Stock name", "Stock name", TKind::Text, &P::FSearchStock},
+    {kSearch, "By cash register name", "By cash register name", TKind::Boolean, &P::FSearchByCashName},
+    {kSearch, "Show paragon", "Show paragon", TKind::Boolean, &P::FSearchPar},
+}};
+
+std::string KeyPath(std::string_view section) {
+    return std::string(kSettingsKey) + "\\" + std::string(section);
+}
+
+std::string FailedToCreateKey(std::string_view key) {
+    return "Failed to create key " + std::string(key);
+}
+
+ERegistryException InvalidDataType(std::string_view name) {
+    return ERegistryException("Invalid data type for '" + std::string(name) + "'");
+}
+
+// A text setting: a string or expandable string; a missing value gives the default.
+std::string ReadText(const TRegistryHive& hive, const TSettingDef& def, const std::string& fallback) {
+    auto v = hive.ReadValue(KeyPath(def.Section), def.ReadName);
+    if (!v) return fallback;
+    if (v->Type != TRegDataType::rdString && v->Type != TRegDataType::rdExpandString)
+        throw InvalidDataType(def.ReadName);
+    return v->Text;
+}
+
+// An integer setting: a number as it is, a string as decimal text (the default
+// when it is no integer), a missing value as the default.
+std::int32_t ReadInteger(const TRegistryHive& hive, const TSettingDef& def, std::int32_t fallback) {
+    auto v = hive.ReadValue(KeyPath(def.Section), def.ReadName);
+    if (!v) return fallback;
+    switch (v->Type) {
+    case TRegDataType::rdInteger:
+        return static_cast<std::int32_t>(v->Number);
+    case TRegDataType::rdString:
+    case TRegDataType::rdExpandString: {
+        std::int32_t n = 0;
+        return TryStrToInt(v->Text, n) ? n : fallback;
+    }
+    default:
+        throw InvalidDataType(def.ReadName);
+    }
+}
+
+void WriteInteger(TRegistryHive& hive, const TSettingDef& def, std::int32_t number) {
+    auto key = KeyPath(def.Section);
+    auto existing = hive.ReadValue(key, def.WriteName);
+    // A number that another writer keeps as text stays text.
+    if (existing &&
+        (existing->Type == TRegDataType::rdString || existing->Type == TRegDataType::rdExpandString))
+        hive.WriteString(key, def.WriteName, std::to_string(number));
+    else
+        hive.WriteInteger(key, def.WriteName, static_cast<std::uint32_t>(number));
+}
+
+TQor_Date Today() {
+    LocalDateTime now = LocalNow();
+    return {static_cast<std::uint16_t>(now.Year), static_cast<std::uint8_t>(now.Month),
+            static_cast<std::uint8_t>(now.Day)};
+}
+
+std::filesystem::path HomeBased(const char* variable, const char* fallbackBelowHome) {
+    const char* value = std::getenv(variable);
+    if (value && *value && std::filesystem::path(value).is_absolute()) return value;
+    const char* home = std::getenv("HOME");
+    return std::filesystem::path(home && *home ? home : "/") / fallbackBelowHome;
+}
+} // namespace
 
 TSettingsEnv DefaultSettingsEnv(const std::filesystem::path& registryOverride) {
     TSettingsEnv env;
-    env.RegistryFile = registryOverride;
-    env.DefaultArchiveDir = std::filesystem::current_path();
+    auto configHome = HomeBased("XDG_CONFIG_HOME", ".config");
+    if (!registryOverride.empty()) {
+        env.RegistryFile = registryOverride;
+    } else if (const char* fromEnv = std::getenv("BRANTOVEL_REGISTRY"); fromEnv && *fromEnv) {
+        env.RegistryFile = fromEnv;
+    } else {
+        env.RegistryFile = configHome / "brantovel" / "registry.reg";
+    }
+    env.ProgramFile = ProgramFilePath();
+    env.AutostartDir = configHome / "autostart";
+    auto programDir = env.ProgramFile.parent_path();
+    // A build tree or a portable copy keeps its archive beside the program; an
+    // installed program, whose folder the user may not write, keeps it in the
+    // user's data folder.
+    if (!programDir.empty() && IsFolderWritableOrCreatable(programDir))
+        env.DefaultArchiveDir = programDir;
+    else
+        env.DefaultArchiveDir = HomeBased("XDG_DATA_HOME", ".local/share") / "brantovel";
     return env;
 }
 
-void TQor_Params::ReadParams() { SetDefaults(); }
+void TQor_Params::ReadParams() {
+    std::lock_guard lock(SettingsLock);
+    const TQor_Date today = Today();
+    const std::string firstDay = FirstDayOfMonthText(today.Year, today.Month);
+    const std::string lastDay = LastDayOfMonthText(today.Year, today.Month);
 
-void TQor_Params::WriteParams(bool) {}
+    // A store that may not be opened with full access reads as empty: every
+    // setting takes its default.
+    TRegistryFile store(env_.RegistryFile);
+    const TRegistryHive hive = store.OpenWritable() ? store.Load() : TRegistryHive{};
+
+    FFreeDiskSpace = 10;
+    for (const auto& def : kSettings) {
+        switch (def.Kind) {
+        case TKind::Text: {
+            std::string fallback(def.TextDefault);
+            if (def.Default == TDefault::ArchiveFolder)
+                fallback = AddLastChar(env_.DefaultArchiveDir.string(), '/');
+            std::string text = ReadText(hive, def, fallback);
+            if (def.Default == TDefault::ArchiveFolder || def.Default == TDefault::ReportsFolder)
+                text = AddLastChar(text, '/');
+            if (def.Default == TDefault::ReportsFolder && text.empty()) text = FArchiveDir;
+            this->*std::get<std::string TQor_Params::*>(def.Field) = std::move(text);
+            break;
+        }
+        case TKind::Date: {
+            const std::string& fallback = def.Default == TDefault::FirstDayOfMonth ? firstDay : lastDay;
+            this->*std::get<std::string TQor_Params::*>(def.Field) =
+                NormalizeDate(ReadText(hive, def, fallback), today);
+            break;
+        }
+        case TKind::Integer:
+            this->*std::get<std::int32_t TQor_Params::*>(def.Field) = ReadInteger(hive, def, def.IntDefault);
+            break;
+        case TKind::Boolean:
+            this->*std::get<bool TQor_Params::*>(def.Field) = ReadInteger(hive, def, def.IntDefault) != 0;
+            break;
+        }
+    }
+
+    // Only the entry's name counts; its command is not looked at.
+    TAutostartFolder run(env_.AutostartDir);
+    fAutoStart = false;
+    if (run.OpenWritable())
+        for (const auto& name : run.ValueNames())
+            if (EqualsIgnoreCase(name, kAutostartValueName)) fAutoStart = true;
+}
+
+void TQor_Params::WriteParams(bool aIsAdmin) {
+    std::lock_guard lock(SettingsLock);
+    TRegistryFile store(env_.RegistryFile);
+    if (!store.OpenWritable()) throw ERegistryException(FailedToCreateKey(kSettings.front().Section));
+
+    store.Update([this](TRegistryHive& hive) {
+        for (const auto& def : kSettings) {
+            auto key = KeyPath(def.Section);
+            switch (def.Kind) {
+            case TKind::Text:
+            case TKind::Date:
+                hive.WriteString(key, def.WriteName, this->*std::get<std::string TQor_Params::*>(def.Field));
+                break;
+            case TKind::Integer:
+                WriteInteger(hive, def, this->*std::get<std::int32_t TQor_Params::*>(def.Field));
+                break;
+            case TKind::Boolean:
+                hive.WriteString(key, def.WriteName,
+                                 this->*std::get<bool TQor_Params::*>(def.Field) ? "1" : "0");
+                break;
+            }
+        }
+    });
+
+    if (!aIsAdmin) return;
+    TAutostartFolder run(env_.AutostartDir);
+    if (!run.OpenWritable()) throw ERegistryException(FailedToCreateKey("Run"));
+    if (fAutoStart)
+        run.WriteValue(kAutostartValueName, env_.ProgramFile.string());
+    else
+        run.DeleteValue(kAutostartValueName);
+}

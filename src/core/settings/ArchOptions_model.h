@@ -1,0 +1,62 @@
+#pragma once
+// What the settings dialog shows and does, without its window: the tray's
+// dialog and `brantovel-cli settings` both drive this model.
+#include "settings/TQor_Params_class.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TCustomComPort;
+
+// The hint shown in red when no port is chosen and no port error is known.
+inline constexpr std::string_view kChoosePortHint = "Wybierz port do komunikacji z ZALTRO-7E";
+// Appended to the port name when the port cannot be opened.
+inline constexpr std::string_view kPortUnavailableSuffix =
+    " nie istnieje lub jest używany przez inny program.";
+
+class TArchOptionsModel {
+  public:
+    // Reads the settings once, as the dialog does when it opens: the archive
+    // folder, the port list (`aPorts`, as EnumComPorts gives it) with the entry
+    // equal to ComPort selected (letter case ignored), the free space, the
+    // autostart state (changeable only when `aIsAdmin`) and the red hint.
+    TArchOptionsModel(TQor_Params& aParams, bool aIsAdmin, std::vector<std::string> aPorts);
+
+    // The controls' contents; the dialog edits them, "Ok" applies them.
+    std::string ArchiveDir;         // edDir (read-only) and its hint
+    std::vector<std::string> Ports; // cbxCom
+    int SelectedPort = -1;          // index into Ports; -1 when none is selected
+    std::string FreeSpaceText;      // edFreeSpace
+    bool Autostart = false;         // cbxAutoRun
+    bool AutostartEnabled = false;  // cbxAutoRun may be changed (the user is an administrator)
+    std::string ErrorText;          // lbError, empty when a port is selected
+
+    bool IsAdmin() const { return fIsAdmin; }
+
+    // Selects the entry equal to `name` without regard to letter case; returns
+    // whether there is one (no entry is selected otherwise).
+    bool SelectPort(std::string_view name);
+
+    // "Ok": assigns the values to the settings all at once and saves them with
+    // WriteParams(IsAdmin()). A save that fails throws; the values assigned stay
+    // in memory.
+    void Accept();
+
+  private:
+    TQor_Params& fParams;
+    bool fIsAdmin;
+};
+
+// The free space typed in the dialog: its decimal value, or 10 when the text is
+// no integer (empty, or too large for 32 bits).
+std::int32_t FreeSpaceFromText(std::string_view text);
+
+// The settings menu action after "Ok": closes the port if it is open, gives it
+// the name ComPort, sets 9600 baud and opens it, clearing ComPortError; when any
+// of this fails ComPortError becomes the port name followed by
+// kPortUnavailableSuffix. Returns whether the port is open now (when not, the
+// tray shows its grey icon). Must not be called with the settings lock or the
+// link lock held: closing the port waits for its event thread.
+bool ApplyPortSettings(TQor_Params& aParams, TCustomComPort& aPort);

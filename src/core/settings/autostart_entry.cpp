@@ -1,0 +1,149 @@
+#include "settings/autostart_entry.h"
+
+#include "common/text.h"
+#include "platform/atomic_file.h"
+#include "settings/registry_hive.h"
+
+#include <fstream>
+#include <system_error>
+
+namespace {
+// Undoes the escapes of a desktop entry's string value (\s \n \t \r \\).
+std::string Unescape(std::string_view s) {
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\\' || i + 1 == s.size()) {
+            out += s[i];
+            continue;
+        }
+        char c = s[++i];
+        switch (c) {
+        case 's':
+            out += ' ';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        default:
+            out += c;
+            break;
+        }
+    }
+    return out;
+}
+
+std::string_view Trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+} // namespace
+
+TAutostartFolder::TAutostartFolder(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+bool TAutostartFolder::OpenWritable() const {
+    return IsFolderWritableOrCreatable(folder_);
+}
+
+std::vector<TAutostartFolder::Entry> TAutostartFolder::Entries() const {
+    std::vector<Entry> entries;
+    std::error_code ec;
+    for (auto it = std::filesystem::directory_iterator(folder_, ec);
+         !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+        const auto& file = it->path();
+        if (file.extension() != ".desktop" || !it->is_regular_file(ec)) continue;
+        std::ifstream in(file);
+        Entry entry{file, {}, {}};
+        bool inMainGroup = false, hasName = false;
+        for (std::string line; std::getline(in, line);) {
+            auto l = Trim(line);
+            if (!l.empty() && l.front() == '[') {
+                inMainGroup = l == "[Desktop Entry]";
+                continue;
+            }
+            if (!inMainGroup) continue;
+            auto eq = l.find('=');
+            if (eq == std::string_view::npos) continue;
+            auto key = Trim(l.substr(0, eq));
+            auto value = Trim(l.substr(eq + 1));
+            if (key == "Name") {
+                entry.Name = Unescape(value);
+                hasName = true;
+            } else if (key == "Exec") {
+                entry.Exec = std::string(value);
+            }
+        }
+        if (hasName) entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+std::vector<std::string> TAutostartFolder::ValueNames() const {
+    std::vector<std::string> names;
+    for (auto& e : Entries())
+        names.push_back(e.Name);
+    return names;
+}
+
+std::optional<std::string> TAutostartFolder::ReadValue(std::string_view name) const {
+    for (auto& e : Entries())
+        if (EqualsIgnoreCase(e.Name, name)) return e.Exec;
+    return std::nullopt;
+}
+
+void TAutostartFolder::WriteValue(std::string_view name, std::string_view data) const {
+    if (name.find_first_of("\r\n") != std::string_view::npos ||
+        data.find_first_of("\r\n") != std::string_view::npos)
+        throw ERegistryException("An autostart entry cannot hold a line break");
+    if (!EnsureWritableFolder(folder_)) throw ERegistryException("Failed to create key Run");
+    // An entry of that name under another file name is rewritten in place, so
+    // that the folder never holds two entries for this program.
+    std::filesystem::path target = folder_ / std::string(kAutostartFileName);
+    bool found = false;
+    for (auto& e : Entries()) {
+        if (!EqualsIgnoreCase(e.Name, name)) continue;
+        if (!found) {
+            target = e.File;
+            found = true;
+        } else {
+            std::error_code ec;
+            std::filesystem::remove(e.File, ec);
+        }
+    }
+    // The data is the program's full path exactly as the store keeps the value:
+    // no quotes even when it holds spaces. The desktop entry rules would want a
+    // path with spaces quoted in Exec; the value's data is kept unchanged instead,
+    // so that the entry reads back as it was written.
+    std::string content = "[Desktop Entry]\nType=Application\nName=" + std::string(name) +
+                          "\nExec=" + std::string(data) + "\nX-GNOME-Autostart-enabled=true\n";
+    try {
+        ReplaceRegistryFileAtomically(target, content);
+    } catch (const std::system_error& e) {
+        throw ERegistryException(std::string("Cannot write the autostart entry: ") + e.what());
+    }
+}
+
+bool TAutostartFolder::DeleteValue(std::string_view name) const {
+    bool any = false;
+    for (auto& e : Entries()) {
+        if (!EqualsIgnoreCase(e.Name, name)) continue;
+        std::error_code ec;
+        if (!std::filesystem::remove(e.File, ec) && ec)
+            throw ERegistryException("Cannot delete the autostart entry " + e.File.string() + ": " +
+                                     ec.message());
+        any = true;
+    }
+    return any;
+}
+
+bool IsAdmin(const TSettingsEnv& env) {
+    return TAutostartFolder(env.AutostartDir).OpenWritable();
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The settings store on disk: one hive file (see registry_hive.h) shared with
+// another program. Readers take a snapshot; every change re-reads the file
+// under an exclusive lock (a lock file beside the hive), applies only its own
+// values and replaces the file atomically, so no writer loses another's values
+// and a crash never leaves a torn file.
+#include "settings/registry_hive.h"
+
+#include <filesystem>
+#include <functional>
+
+class TRegistryFile {
+  public:
+    explicit TRegistryFile(std::filesystem::path hiveFile);
+
+    const std::filesystem::path& Path() const { return path_; }
+
+    // Whether the store may be opened with full access: its folder exists or is
+    // created now, and the folder (and the file, when it exists) may be written.
+    bool OpenWritable() const;
+
+    // The hive as it is now on disk; an empty hive when there is no file.
+    // Throws ERegistryException when the file cannot be read or is no hive.
+    TRegistryHive Load() const;
+
+    // Under the store's lock: re-reads the hive, lets `change` modify it and
+    // writes it back by atomic replacement. Throws ERegistryException on failure;
+    // the file is then unchanged.
+    void Update(const std::function<void(TRegistryHive&)>& change) const;
+
+  private:
+    std::filesystem::path path_;
+};

@@ -1,0 +1,90 @@
+#pragma once
+// The settings store's document: a registry hive in the registry export text
+// format ("Windows Registry Editor Version 5.00", UTF-8), held so that a save
+// changes only the values this program writes. Every other line (keys and
+// values of other programs, comments, value types this program does not use
+// such as hex(7) or hex(b)) is kept byte for byte.
+//
+// Keys are sections "[HKEY_LOCAL_MACHINE\SOFTWARE\...]"; values are
+//   "name"="text"           string, with \\ and \" escaped
+//   "name"=dword:0000000a   32-bit number
+//   "name"=hex(2):41,00,... expandable string (UTF-16LE bytes, NUL-terminated)
+//   "name"=hex(1):...       string in UTF-16LE form (written for texts with line breaks)
+//   "name"=hex:01,02        binary
+// Key paths and value names compare without regard to (ASCII) letter case.
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// An error of the settings store, such as "Invalid data type for 'Archives'".
+class ERegistryException : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class TRegDataType { rdUnknown, rdString, rdExpandString, rdInteger, rdBinary };
+
+struct TRegValue {
+    TRegDataType Type = TRegDataType::rdUnknown;
+    std::string Text;                // rdString, rdExpandString (UTF-8)
+    std::uint32_t Number = 0;        // rdInteger
+    std::vector<std::uint8_t> Bytes; // rdBinary and rdUnknown data
+    int RawType = -1;                // the hex(N) type number of an rdUnknown value
+};
+
+class TRegistryHive {
+  public:
+    // An empty hive (no keys).
+    TRegistryHive();
+    // Parses a hive file's text. An empty text is an empty hive; a text that
+    // does not begin with the format's header throws ERegistryException, so a
+    // file that is not a hive is never overwritten.
+    static TRegistryHive Parse(std::string_view text);
+    // The file text: unchanged lines as they were read, changed values in the
+    // format's form, new keys and values appended.
+    std::string Serialize() const;
+
+    bool KeyExists(std::string_view keyPath) const;
+    void CreateKey(std::string_view keyPath);
+
+    std::optional<TRegValue> ReadValue(std::string_view keyPath, std::string_view name) const;
+    // Writing creates the key when it is missing. An existing value keeps the
+    // letter case of its name; its line is rewritten only when type or data change.
+    void WriteString(std::string_view keyPath, std::string_view name, std::string_view text);
+    void WriteInteger(std::string_view keyPath, std::string_view name, std::uint32_t number);
+    std::vector<std::string> ValueNames(std::string_view keyPath) const;
+    // Returns whether the value existed.
+    bool DeleteValue(std::string_view keyPath, std::string_view name);
+
+  private:
+    struct Item {
+        std::string Raw; // the lines as in the file, line ends included
+        bool IsValue = false;
+        std::string Name; // "" for the default value "@"
+        TRegValue Value;
+    };
+    struct Section {
+        std::string Raw; // the "[...]" line with its line end
+        std::string Path;
+        std::vector<Item> Items;
+    };
+
+    Section* FindSection(std::string_view keyPath);
+    const Section* FindSection(std::string_view keyPath) const;
+    Section& SectionFor(std::string_view keyPath);
+    void SetValue(std::string_view keyPath, std::string_view name, const TRegValue& value);
+    std::string ValueLine(std::string_view name, const TRegValue& value) const;
+    void EnsureEndsWithLineEnd(std::string& raw) const;
+
+    std::string preamble_; // the header line and anything before the first key
+    std::vector<Section> sections_;
+    std::string eol_ = "\n";
+};
+
+// UTF-16LE bytes (without BOM) to UTF-8 and back; unpaired surrogates and bad
+// UTF-8 become U+FFFD.
+std::string Utf16LeToUtf8(const std::vector<std::uint8_t>& bytes);
+std::vector<std::uint8_t> Utf8ToUtf16Le(std::string_view text);

@@ -1,0 +1,53 @@
+// The port list's order and the presence check.
+#include "link/TComPort.h"
+#include "pty.h"
+#include "temp_dir.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <gtest/gtest.h>
+
+TEST(ComPortListTest, SortsByNameThenNumber) {
+    std::vector<std::string> names = {"/dev/ttyUSB10", "/dev/ttyS10", "/dev/ttyUSB0", "/dev/ttyS2",
+                                      "/dev/ttyACM1",  "/dev/ttyS0",  "/dev/ttyUSB2", "/dev/ttyS1"};
+    std::sort(names.begin(), names.end(), ComPortNameLess);
+    EXPECT_EQ(names, (std::vector<std::string>{"/dev/ttyACM1", "/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2",
+                                               "/dev/ttyS10", "/dev/ttyUSB0", "/dev/ttyUSB2", "/dev/ttyUSB10"}));
+}
+
+TEST(ComPortListTest, EnumComPortsIsSortedAndReportsWhetherAnyIsPresent) {
+    std::vector<std::string> ports = {"stale entry"};
+    bool any = EnumComPorts(ports);
+    EXPECT_EQ(any, !ports.empty());
+    EXPECT_TRUE(std::is_sorted(ports.begin(), ports.end(), ComPortNameLess));
+    for (const auto& p : ports) EXPECT_EQ(p.rfind("/dev/", 0), 0u) << p;
+}
+
+TEST(ComPortListTest, IsComPortOfBlankAndMissingNames) {
+    TempDir dir;
+    std::ofstream(dir.path() / "plain") << "not a device";
+    for (const std::string& name : std::vector<std::string>{"", " ", "  \t ", "/dev/null", (dir.path() / "plain").string(),
+                             (dir.path() / "missing").string()})
+        EXPECT_FALSE(IsComPort(name)) << '"' << name << '"';
+}
+
+TEST(ComPortListTest, IsComPortOfVirtualPorts) {
+    TestPty pty;
+    TempDir dir;
+    PortLink link(dir.path() / "printer");
+    link.PointTo(pty.SlavePath());
+    EXPECT_TRUE(IsComPort(pty.SlavePath()));
+    EXPECT_TRUE(IsComPort(link.PathString()));
+    pty.Unplug(); // the pts node goes with the master; the link dangles
+    EXPECT_FALSE(IsComPort(pty.SlavePath()));
+    EXPECT_FALSE(IsComPort(link.PathString()));
+}
+
+TEST(ComPortListTest, IsComPortIgnoresLetterCaseOfListedPorts) {
+    std::vector<std::string> ports;
+    if (!EnumComPorts(ports)) GTEST_SKIP() << "no serial hardware on this machine";
+    std::string upper = ports.front();
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    EXPECT_TRUE(IsComPort(upper));
+}

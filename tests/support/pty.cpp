@@ -1,0 +1,118 @@
+#include "pty.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdexcept>
+#include <system_error>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+[[noreturn]] void Fail(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
+
+// Waits for `events` on fd; returns revents, 0 on timeout.
+short PollFor(int fd, short events, std::chrono::steady_clock::time_point end) {
+    for (;;) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() < 0) left = std::chrono::milliseconds(0);
+        pollfd p{fd, events, 0};
+        int r = ::poll(&p, 1, static_cast<int>(left.count()));
+        if (r > 0) return p.revents;
+        if (r == 0) return 0;
+        if (errno != EINTR) Fail("poll");
+    }
+}
+} // namespace
+
+TestPty::TestPty(bool keepSlaveOpen) {
+    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0) Fail("posix_openpt");
+    if (::grantpt(master_) != 0 || ::unlockpt(master_) != 0) Fail("grantpt/unlockpt");
+    char name[128];
+    if (::ptsname_r(master_, name, sizeof name) != 0) Fail("ptsname_r");
+    slavePath_ = name;
+    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
+
+    // Raw mode lives with the terminal, not with a descriptor: set once here it
+    // holds for whoever opens the slave later.
+    int slave = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (slave < 0) Fail("open pty slave");
+    termios t{};
+    ::tcgetattr(slave, &t);
+    ::cfmakeraw(&t);
+    ::tcsetattr(slave, TCSANOW, &t);
+    if (keepSlaveOpen) keeper_ = slave;
+    else ::close(slave);
+}
+
+TestPty::~TestPty() { Unplug(); }
+
+void TestPty::Unplug() {
+    if (master_ >= 0) ::close(master_);
+    if (keeper_ >= 0) ::close(keeper_);
+    master_ = keeper_ = -1;
+}
+
+void TestPty::Write(const Bytes& bytes, std::chrono::milliseconds timeout) {
+    auto end = std::chrono::steady_clock::now() + timeout;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t r = ::write(master_, bytes.data() + done, bytes.size() - done);
+        if (r > 0) {
+            done += static_cast<size_t>(r);
+            continue;
+        }
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0 && errno != EAGAIN) Fail("write to pty master");
+        if (PollFor(master_, POLLOUT, end) == 0) throw std::runtime_error("pty master write timed out");
+    }
+}
+
+void TestPty::Write(std::string_view text, std::chrono::milliseconds timeout) {
+    Write(Bytes(text.begin(), text.end()), timeout);
+}
+
+TestPty::Bytes TestPty::Read(size_t count, std::chrono::milliseconds timeout) {
+    auto end = std::chrono::steady_clock::now() + timeout;
+    Bytes out;
+    while (out.size() < count) {
+        std::uint8_t buf[4096];
+        ssize_t r = ::read(master_, buf, std::min(sizeof buf, count - out.size()));
+        if (r > 0) {
+            out.insert(out.end(), buf, buf + r);
+            continue;
+        }
+        if (r < 0 && errno == EINTR) continue;
+        // EIO: no slave open right now (between a close and an open of the port).
+        if (r < 0 && errno != EAGAIN && errno != EIO) Fail("read from pty master");
+        if (std::chrono::steady_clock::now() >= end) break;
+        short ev = PollFor(master_, POLLIN, end);
+        if (ev == 0) break;
+        // POLLHUP alone: nobody has the slave open; look again shortly.
+        if (!(ev & POLLIN)) PollFor(-1, 0, std::min(end, std::chrono::steady_clock::now() + std::chrono::milliseconds(5)));
+    }
+    return out;
+}
+
+TestPty::Bytes TestPty::ReadAvailable() { return Read(SIZE_MAX, std::chrono::milliseconds(0)); }
+
+bool TestPty::WaitReadable(std::chrono::milliseconds timeout) {
+    return (PollFor(master_, POLLIN, std::chrono::steady_clock::now() + timeout) & POLLIN) != 0;
+}
+
+PortLink::~PortLink() {
+    std::error_code ec;
+    std::filesystem::remove(path_, ec);
+}
+
+void PortLink::PointTo(const std::string& target) {
+    auto fresh = path_;
+    fresh += ".new";
+    std::filesystem::remove(fresh);
+    std::filesystem::create_symlink(target, fresh);
+    std::filesystem::rename(fresh, path_); // replaces an old link in one step
+}
+
+void PortLink::Remove() { std::filesystem::remove(path_); }
