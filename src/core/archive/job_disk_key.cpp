@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <unordered_map>
 #include <vector>
 
@@ -48,6 +49,20 @@ TQor_Date DateFromPath(std::string_view path) {
     return date;
 }
 
+// The key file of a listed report. The report's folders are real names from
+// the listing, so the key file is opened as named and looked up with letter
+// case ignored only when it is not there (one lookup less per report).
+TKeyFileContents ReadKeyFileBeside(const std::string& report) {
+    const std::string key = KeyFileOf(report);
+    try {
+        return ReadKeyFile(key, SharedCipher());
+    } catch (const std::system_error&) {
+        const std::string real = ResolvePath(key);
+        if (real == key) throw;
+        return ReadKeyFile(real, SharedCipher());
+    }
+}
+
 } // namespace
 
 void RunDiskKeyJob(TthrDiskKeyParams& record, TJobContext& context) {
@@ -78,7 +93,7 @@ void RunDiskKeyJob(TthrDiskKeyParams& record, TJobContext& context) {
             return;
         }
         const std::string& entry = list[found->second];
-        const TKeyFileContents key = ReadKeyFile(ResolvePath(KeyFileOf(entry)), SharedCipher());
+        const TKeyFileContents key = ReadKeyFileBeside(entry);
         TSha1Digest digest;
         {
             std::lock_guard lock(SharedSHA1Lock());

@@ -6,7 +6,6 @@
 #include "common/text.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -37,10 +36,14 @@ std::vector<std::string> SubFolders(const std::string& folder) {
     return names;
 }
 
-bool LessIgnoringCase(const std::string& a, const std::string& b) {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
-        return std::tolower(x) < std::tolower(y);
-    });
+// Sorts whole paths without regard to letter case. The folded keys are made
+// once, not in every comparison: a disk holds up to 2200 reports.
+void SortIgnoringCase(std::vector<std::string>& list) {
+    std::vector<std::pair<std::string, std::string>> keyed;
+    keyed.reserve(list.size());
+    for (std::string& path : list) keyed.emplace_back(AsciiLower(path), std::move(path));
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < list.size(); ++i) list[i] = std::move(keyed[i].second);
 }
 
 constexpr unsigned kListFiles = 32;  // entries that are not folders
@@ -79,7 +82,7 @@ void ListReportFiles(std::string_view folder, std::vector<std::string>& list, co
             }
         }
     }
-    std::stable_sort(list.begin(), list.end(), LessIgnoringCase);
+    SortIgnoringCase(list);
 }
 
 std::int64_t FileSizeByName(std::string_view path) {
