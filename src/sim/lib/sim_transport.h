@@ -1,0 +1,52 @@
+#pragma once
+// The printer's end of the serial line: either the master side of a pseudo
+// terminal that the simulator creates (the archiver opens the slave path), or
+// a real serial device for a cable to another machine. All OS calls of the
+// simulator live in sim_transport.cpp.
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class SimTransport {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // A new pty in raw mode. The simulator keeps a descriptor of the slave open
+    // as well, so the master never sees a hang-up while the archiver closes and
+    // reopens its end.
+    static std::unique_ptr<SimTransport> OpenPty();
+    // A serial device in raw 8N1 mode, no flow control, at `bitsPerSecond`.
+    static std::unique_ptr<SimTransport> OpenDevice(const std::string& path, unsigned bitsPerSecond);
+
+    ~SimTransport();
+    SimTransport(const SimTransport&) = delete;
+    SimTransport& operator=(const SimTransport&) = delete;
+
+    // The path the archiver opens: the pty's slave, or the device itself.
+    const std::string& PeerPath() const { return peerPath_; }
+    bool IsPty() const { return isPty_; }
+
+    // Writes all bytes; throws SimError when the line refuses them for 2 s.
+    void Write(const std::uint8_t* bytes, std::size_t count);
+    // Waits until the written bytes have left (a no-op on a pty).
+    void Drain();
+    // Reads what arrives until `count` bytes are in or the deadline passes;
+    // returns the number read.
+    std::size_t ReadUntil(std::uint8_t* bytes, std::size_t count, Clock::time_point deadline);
+    // Drops whatever waits in both directions.
+    void Flush();
+    // Switches a device to another speed; a pty has none and ignores it.
+    void SetSpeed(unsigned bitsPerSecond);
+
+private:
+    SimTransport() = default;
+    int fd_ = -1;
+    int slaveFd_ = -1; // pty only: keeps the slave side alive
+    bool isPty_ = false;
+    std::string peerPath_;
+};
+
+// The line speed of a speed index of commands 165 and 166 (0 to 4), 0 for others.
+unsigned SpeedOfIndex(unsigned index);
