@@ -4,8 +4,8 @@
 // The last line printed is the ratio of the job's time to the loop's (goal:
 // at most 1.15).
 #include "archive/TBlowfish_cipher_class.h"
-#include "archive/TThreadFunc.h"
 #include "archive/THashManager.h"
+#include "archive/TThreadFunc.h"
 #include "archive/key_files.h"
 #include "archive/key_records.h"
 #include "settings/TQor_Params_class.h"
@@ -29,12 +29,12 @@ namespace {
 
 constexpr int kReports = 2200;
 constexpr std::size_t kReportSize = 45 * 1024;
-constexpr std::size_t kChunk = 64 * 1024;  // the read chunk of THashManager::HashFile
+constexpr std::size_t kChunk = 64 * 1024; // the read chunk of THashManager::HashFile
 
 struct Disk {
     fs::path root;
     std::string diskDir;
-    std::vector<std::string> reports;  // in number order
+    std::vector<std::string> reports; // in number order
 
     Disk() {
         std::random_device rd;
@@ -50,9 +50,11 @@ struct Disk {
             std::snprintf(folder, sizeof folder, "%.4d/%.2d/%.2d/", 2012, month, day);
             std::snprintf(name, sizeof name, "%.4d.txt", n);
             fs::create_directories(diskDir + folder);
-            for (char& c : text) c = static_cast<char>(' ' + gen() % 95);
+            for (char& c : text)
+                c = static_cast<char>(' ' + gen() % 95);
             const std::string path = diskDir + folder + name;
-            std::ofstream(path, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+            std::ofstream(path, std::ios::binary)
+                .write(text.data(), static_cast<std::streamsize>(text.size()));
             THashManager h;
             TKeyBlock printerKey{};
             printerKey[0] = static_cast<std::uint8_t>(n);
@@ -108,7 +110,8 @@ void RunPlainLoop() {
         if (!f) throw std::runtime_error("cannot open " + path);
         EVP_DigestInit_ex(ctx, EVP_sha1(), nullptr);
         std::size_t got;
-        while ((got = std::fread(chunk.data(), 1, chunk.size(), f)) > 0) EVP_DigestUpdate(ctx, chunk.data(), got);
+        while ((got = std::fread(chunk.data(), 1, chunk.size(), f)) > 0)
+            EVP_DigestUpdate(ctx, chunk.data(), got);
         std::fclose(f);
         unsigned char md[EVP_MAX_MD_SIZE];
         unsigned int length = 0;
@@ -125,13 +128,15 @@ void RunPlainLoop() {
 }
 
 void BM_DiskKeyJob(benchmark::State& state) {
-    for (auto _ : state) RunJob();
+    for (auto _ : state)
+        RunJob();
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kReports * kReportSize);
 }
 BENCHMARK(BM_DiskKeyJob)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
 
 void BM_PlainSha1Loop(benchmark::State& state) {
-    for (auto _ : state) RunPlainLoop();
+    for (auto _ : state)
+        RunPlainLoop();
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kReports * kReportSize);
 }
 BENCHMARK(BM_PlainSha1Loop)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
@@ -150,7 +155,8 @@ double MeasureRatio() {
         bestJob = std::min(bestJob, std::chrono::duration<double>(t1 - t0).count());
         bestLoop = std::min(bestLoop, std::chrono::duration<double>(t2 - t1).count());
     }
-    std::printf("disk key job %.1f ms, plain SHA-1 loop %.1f ms (best of 7)\n", bestJob * 1e3, bestLoop * 1e3);
+    std::printf("disk key job %.1f ms, plain SHA-1 loop %.1f ms (best of 7)\n", bestJob * 1e3,
+                bestLoop * 1e3);
     return bestJob / bestLoop;
 }
 
@@ -159,11 +165,11 @@ double MeasureRatio() {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    TheDisk();  // generated once, before any timing
-    RunPlainLoop();  // warms the page cache
+    TheDisk();      // generated once, before any timing
+    RunPlainLoop(); // warms the page cache
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("disk key ratio (job / plain SHA-1 loop, %d reports of %zu bytes): %.3f\n", kReports, kReportSize,
-                MeasureRatio());
+    std::printf("disk key ratio (job / plain SHA-1 loop, %d reports of %zu bytes): %.3f\n", kReports,
+                kReportSize, MeasureRatio());
     return 0;
 }

@@ -12,9 +12,12 @@ CliUserInterface::CliUserInterface(bool assumeYes, bool interactive, std::istrea
     : assumeYes_(assumeYes), interactive_(interactive), in_(in), err_(err), eraseLine_(eraseLine) {}
 
 CliUserInterface::CliUserInterface(bool assumeYes)
-    : CliUserInterface(assumeYes, ::isatty(STDIN_FILENO) == 1, std::cin, std::cerr, ::isatty(STDERR_FILENO) == 1) {}
+    : CliUserInterface(assumeYes, ::isatty(STDIN_FILENO) == 1, std::cin, std::cerr,
+                       ::isatty(STDERR_FILENO) == 1) {}
 
-CliUserInterface::~CliUserInterface() { EndProgressLine(); }
+CliUserInterface::~CliUserInterface() {
+    EndProgressLine();
+}
 
 void CliUserInterface::EndProgressLine() {
     if (!progressOpen_) return;

@@ -7,11 +7,12 @@
 #include <iosfwd>
 
 class CliUserInterface : public UserInterface {
-public:
+  public:
     // `assumeYes`: --yes was given. `interactive`: stdin is a terminal, so a
     // person can answer questions on it.
     // `eraseLine`: err is a terminal that understands the erase-to-end sequence.
-    CliUserInterface(bool assumeYes, bool interactive, std::istream& in, std::ostream& err, bool eraseLine = false);
+    CliUserInterface(bool assumeYes, bool interactive, std::istream& in, std::ostream& err,
+                     bool eraseLine = false);
     // The program's own streams; interactive when stdin is a terminal.
     explicit CliUserInterface(bool assumeYes);
     ~CliUserInterface() override;
@@ -22,7 +23,7 @@ public:
 
     int ErrorCount() const { return errors_; }
 
-private:
+  private:
     // Ends an open progress line so that the next output starts on its own.
     void EndProgressLine();
 

@@ -13,7 +13,8 @@ struct CopyDiskArgs {
 
 CliCommandRegistration registration("copy-disk", [](CLI::App& app, CliOptions&) {
     auto args = std::make_shared<CopyDiskArgs>();
-    auto* sub = app.add_subcommand("copy-disk", "Copy one stored disk folder (printer and disk number) to a folder");
+    auto* sub =
+        app.add_subcommand("copy-disk", "Copy one stored disk folder (printer and disk number) to a folder");
     sub->add_option("SOURCE", args->source, "The disk folder, e.g. /archive/ABC_12345678.007")->required();
     sub->add_option("TARGET", args->target, "The folder that receives the copy")->required();
     sub->add_flag("--yes,-y", args->yes, "Answer yes to every question (replacing an earlier copy)");

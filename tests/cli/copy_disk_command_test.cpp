@@ -22,8 +22,8 @@ struct Outcome {
 
 Outcome RunCopyDisk(const TempDir& temp, const std::string& args) {
     const fs::path err = temp.path() / "stderr.txt";
-    const std::string command = std::string(BRANTOVEL_BINARY_DIR) + "/brantovel-cli copy-disk " + args + " </dev/null 2>" +
-                                err.string() + " >/dev/null";
+    const std::string command = std::string(BRANTOVEL_BINARY_DIR) + "/brantovel-cli copy-disk " + args +
+                                " </dev/null 2>" + err.string() + " >/dev/null";
     const int status = std::system(command.c_str());
     std::ifstream in(err);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
@@ -48,7 +48,7 @@ TEST(CopyDiskCommand, CopiesTheStoredDiskAndAsksBeforeReplacingACopy) {
     Outcome first = RunCopyDisk(temp, source + " " + target);
     EXPECT_EQ(first.exitCode, 0) << first.stderrText;
     EXPECT_TRUE(fs::exists(place / "2012/02/25/0001.txt"));
-    EXPECT_FALSE(fs::exists(place / "0002.txt"));  // part files are not part of the stored disk
+    EXPECT_FALSE(fs::exists(place / "0002.txt")); // part files are not part of the stored disk
 
     // A copy already there is replaced only with --yes; without a terminal to
     // ask, the answer is no, and that is reported as one line per message.

@@ -6,7 +6,7 @@
 namespace fs = std::filesystem;
 
 class DiskKeyTest : public JobTest {
-protected:
+  protected:
     TthrDiskKeyParams Record(std::uint16_t first, std::uint16_t last, TQor_Date from = {2012, 1, 1},
                              TQor_Date to = {2012, 12, 31}) {
         // Records hold atomics and are never copied: built in place.
@@ -46,7 +46,7 @@ TEST_F(DiskKeyTest, DiskDigestIsTheDigestOfTheReportDigestsInNumberOrder) {
     Store("2012/02/25/", 1);
     auto one = Record(1, 1);
     ASSERT_EQ(Run(5, one), kResultDone);
-    EXPECT_EQ(one.sha1Key, DigestOfDigests({Text(1)}));  // not the report's own digest
+    EXPECT_EQ(one.sha1Key, DigestOfDigests({Text(1)})); // not the report's own digest
     EXPECT_NE(one.sha1Key, Sha1Of(Text(1)));
 
     Store("2012/02/26/", 2);
@@ -79,7 +79,7 @@ TEST_F(DiskKeyTest, ShortKeyFileIsAMismatch) {
 
 TEST_F(DiskKeyTest, ReportWithoutFileInTheRangeGives3) {
     Store("2012/02/25/", 1);
-    Store("2013/01/02/", 3);  // lies in a dated folder after the range's last date
+    Store("2013/01/02/", 3); // lies in a dated folder after the range's last date
     auto missing = Record(1, 2);
     ASSERT_EQ(Run(5, missing), kResultMissingReport);
     EXPECT_EQ(missing.ErrorFiscalReport, 2);
@@ -92,7 +92,8 @@ TEST_F(DiskKeyTest, ReportWithoutFileInTheRangeGives3) {
 
 TEST_F(DiskKeyTest, InvalidRangeDateGives1) {
     Store("2012/02/25/", 1);
-    for (TQor_Date bad : {TQor_Date{0, 1, 1}, TQor_Date{2012, 0, 1}, TQor_Date{2012, 2, 30}, TQor_Date{2011, 2, 29}}) {
+    for (TQor_Date bad :
+         {TQor_Date{0, 1, 1}, TQor_Date{2012, 0, 1}, TQor_Date{2012, 2, 30}, TQor_Date{2011, 2, 29}}) {
         auto asStart = Record(1, 1, bad, {2012, 12, 31});
         EXPECT_EQ(Run(5, asStart), kResultFailed);
         auto asEnd = Record(1, 1, {2012, 1, 1}, bad);
@@ -116,7 +117,8 @@ TEST_F(DiskKeyTest, OfTwoFilesOfOneNumberThePathThatSortsFirstIsUsed) {
 }
 
 TEST_F(DiskKeyTest, StopRequestEndsTheJobBetweenTwoReports) {
-    for (int n = 1; n <= 3; ++n) Store("2012/02/25/", n);
+    for (int n = 1; n <= 3; ++n)
+        Store("2012/02/25/", n);
 
     auto flagged = Record(1, 3);
     flagged.Terminate = true;

@@ -6,7 +6,7 @@
 namespace fs = std::filesystem;
 
 class DiskLabelTest : public JobTest {
-protected:
+  protected:
     void SetUp() override {
         fs::create_directories(diskDir);
         params.fCurrentDiskDir = diskDir;
@@ -37,7 +37,7 @@ TEST_F(DiskLabelTest, WritesTheTextInTheAnsiCodePageAndAKeyOfThoseBytes) {
         EXPECT_TRUE(std::equal(digest.begin(), digest.end(), record.sha1Key.begin()));
         EXPECT_EQ(record.sha1Key[20] | record.sha1Key[21] | record.sha1Key[22] | record.sha1Key[23], 0);
     }
-    EXPECT_EQ(Sha1Of(""), StoredDigest(diskDir + "etykieta_002.skt"));  // SHA-1 of empty input
+    EXPECT_EQ(Sha1Of(""), StoredDigest(diskDir + "etykieta_002.skt")); // SHA-1 of empty input
 }
 
 TEST_F(DiskLabelTest, ReplacesALabelStoredUnderAnotherLetterCase) {
@@ -58,5 +58,5 @@ TEST_F(DiskLabelTest, FailsWithoutACurrentDiskOrWithANameThatIsNoLabel) {
     params.fCurrentDiskDir.clear();
     record.FileName = "ETYKIETA_001.TXT";
     EXPECT_EQ(Run(2, record), kResultFailed);
-    EXPECT_EQ(std::distance(fs::recursive_directory_iterator(temp.path()), {}), 2);  // archive + disk folder
+    EXPECT_EQ(std::distance(fs::recursive_directory_iterator(temp.path()), {}), 2); // archive + disk folder
 }

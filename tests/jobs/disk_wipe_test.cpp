@@ -6,7 +6,7 @@
 namespace fs = std::filesystem;
 
 class DiskWipeTest : public JobTest {
-protected:
+  protected:
     TthrRemoveDirectoryParams Record(const std::string& directory) {
         return TthrRemoveDirectoryParams{.Directory = directory, .CashRegister = kPrinter, .DiskNumber = 7};
     }
@@ -52,7 +52,7 @@ TEST_F(DiskWipeTest, NotEnoughFreeSpaceGives2AfterTheDeletion) {
     WriteFileBytes(diskDir + "0001.txt", "old part");
     SetCurrentDisk(archive + "XYZ_00000001.001/", 1);
     auto record = Record(diskDir);
-    record.DiskSize = std::numeric_limits<std::int32_t>::max();  // 2.1e15 bytes, formed in 64 bits
+    record.DiskSize = std::numeric_limits<std::int32_t>::max(); // 2.1e15 bytes, formed in 64 bits
     EXPECT_EQ(Run(1, record), kResultNoSpace);
     EXPECT_FALSE(fs::exists(diskDir));
     EXPECT_EQ(params.fCurrentDiskDir, archive + "XYZ_00000001.001/");
@@ -66,19 +66,19 @@ TEST_F(DiskWipeTest, NeverDeletesAnythingButTheDiskFolderInsideTheArchive) {
     WriteFileBytes(archive + "keep.txt", "the archive's own file");
     WriteFileBytes(diskDir + "keep.txt", "disk 7");
     const std::string cases[] = {
-        outside,                                  // right name, wrong place
-        archive + "../ABC_12345678.007/",         // climbs out of the archive
-        archive,                                  // the archive itself
-        archive + "ABC_12345678.008/../",         // resolves to the archive
-        diskDir + "2012/",                        // below the disk folder
-        "",                                       // nothing
+        outside,                          // right name, wrong place
+        archive + "../ABC_12345678.007/", // climbs out of the archive
+        archive,                          // the archive itself
+        archive + "ABC_12345678.008/../", // resolves to the archive
+        diskDir + "2012/",                // below the disk folder
+        "",                               // nothing
     };
     for (const std::string& dir : cases) {
         auto record = Record(dir);
         EXPECT_EQ(Run(1, record), kResultFailed) << dir;
     }
     auto mismatched = Record(diskDir);
-    mismatched.DiskNumber = 8;  // the folder is not this disk's
+    mismatched.DiskNumber = 8; // the folder is not this disk's
     EXPECT_EQ(Run(1, mismatched), kResultFailed);
 
     EXPECT_TRUE(fs::exists(outside + "keep.txt"));

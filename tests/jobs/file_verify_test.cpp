@@ -6,17 +6,20 @@
 namespace fs = std::filesystem;
 
 class FileVerifyTest : public JobTest {
-protected:
+  protected:
     TthrFileSHA1Params Record(std::uint16_t number, TQor_Date date) {
-        return TthrFileSHA1Params{
-            .CashRegister = kPrinter, .DiskNumber = 7, .FiscalReport = number, .ReportDate = date, .ReportLength = 0};
+        return TthrFileSHA1Params{.CashRegister = kPrinter,
+                                  .DiskNumber = 7,
+                                  .FiscalReport = number,
+                                  .ReportDate = date,
+                                  .ReportLength = 0};
     }
 };
 
 TEST_F(FileVerifyTest, IntactFilesVerifyWithTheirStoredKeys) {
     struct Case {
         const char* what;
-        std::string text;  // where the file lies
+        std::string text; // where the file lies
         std::uint16_t number;
         TQor_Date date;
     };
@@ -30,7 +33,8 @@ TEST_F(FileVerifyTest, IntactFilesVerifyWithTheirStoredKeys) {
     for (const Case& c : cases) {
         WriteKeyedFile(c.text, std::string("content of the ") + c.what, tag);
         // The label's key file name keeps the case of the first 12 characters.
-        if (std::string(c.what) == "label") fs::rename(diskDir + "ETYKIETA_001.skt", diskDir + "ETYKIETA_001.SKT");
+        if (std::string(c.what) == "label")
+            fs::rename(diskDir + "ETYKIETA_001.skt", diskDir + "ETYKIETA_001.SKT");
 
         auto record = Record(c.number, c.date);
         ASSERT_EQ(Run(4, record), kResultDone) << c.what;
@@ -50,7 +54,7 @@ TEST_F(FileVerifyTest, ChangedFileOrShortKeyFileIsAMismatch) {
     WriteFileBytes(text, "report 25, changed");
     auto changed = Record(25, {2012, 2, 25});
     EXPECT_EQ(Run(4, changed), kResultMismatch);
-    EXPECT_EQ(changed.EncodedKey, PrinterKey(4));  // read before the comparison
+    EXPECT_EQ(changed.EncodedKey, PrinterKey(4)); // read before the comparison
     EXPECT_EQ(changed.sha1Key, TSha1Digest{});
 
     WriteKeyedFile(text, "report 25", 4);
@@ -70,6 +74,6 @@ TEST_F(FileVerifyTest, MissingFilesGive1) {
     EXPECT_EQ(Run(4, noKey), kResultFailed);
 
     auto unsafe = Record(27, {2012, 2, 25});
-    unsafe.CashRegister = "A/. 12345678";  // would lead out of the archive
+    unsafe.CashRegister = "A/. 12345678"; // would lead out of the archive
     EXPECT_EQ(Run(4, unsafe), kResultFailed);
 }

@@ -1,8 +1,8 @@
 #pragma once
 // A temporary archive folder with its settings object, and helpers that lay
 // out reports and key files as the printer's commands would leave them.
-#include "archive/TThreadFunc.h"
 #include "archive/THashManager.h"
+#include "archive/TThreadFunc.h"
 #include "archive/key_files.h"
 #include "archive/key_records.h"
 #include "settings/TQor_Params_class.h"
@@ -38,12 +38,14 @@ inline void WriteFileBytes(const std::filesystem::path& path, const std::string&
 // A printer key whose bytes differ per item, so a mix-up shows.
 inline TKeyBlock PrinterKey(std::uint8_t tag) {
     TKeyBlock k;
-    for (std::size_t i = 0; i < k.size(); ++i) k[i] = static_cast<std::uint8_t>(tag * 31 + i * 7);
+    for (std::size_t i = 0; i < k.size(); ++i)
+        k[i] = static_cast<std::uint8_t>(tag * 31 + i * 7);
     return k;
 }
 
 // Writes a text file and a matching key file beside it (".txt" -> ".skt").
-inline void WriteKeyedFile(const std::filesystem::path& text, const std::string& bytes, std::uint8_t keyTag = 1) {
+inline void WriteKeyedFile(const std::filesystem::path& text, const std::string& bytes,
+                           std::uint8_t keyTag = 1) {
     WriteFileBytes(text, bytes);
     std::filesystem::path key = text;
     key.replace_extension(".skt");
@@ -59,7 +61,7 @@ inline TSha1Digest StoredDigest(const std::filesystem::path& key) {
 }
 
 class JobTest : public ::testing::Test {
-protected:
+  protected:
     JobTest() : params(MakeEnv(temp)) {
         archive = temp.dir() + "archive/";
         std::filesystem::create_directories(archive);

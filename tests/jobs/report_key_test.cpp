@@ -4,15 +4,17 @@
 namespace fs = std::filesystem;
 
 class ReportKeyTest : public JobTest {
-protected:
+  protected:
     void SetUp() override {
         fs::create_directories(diskDir);
         params.fCurrentDiskDir = diskDir;
     }
     TthrReportSHA1Params Record(std::uint16_t number) {
-        return TthrReportSHA1Params{.FiscalReport = number, .ReportDate = {2012, 2, 25}, .EncodedKey = PrinterKey(3)};
+        return TthrReportSHA1Params{
+            .FiscalReport = number, .ReportDate = {2012, 2, 25}, .EncodedKey = PrinterKey(3)};
     }
-    void ExpectKeyedAt(const std::string& text, const std::string& bytes, const TthrReportSHA1Params& record) {
+    void ExpectKeyedAt(const std::string& text, const std::string& bytes,
+                       const TthrReportSHA1Params& record) {
         EXPECT_EQ(ReadFileBytes(text), bytes);
         const std::string key = text.substr(0, text.size() - 3) + "skt";
         const TKeyFileContents contents = ReadKeyFile(key, SharedCipher());
@@ -56,7 +58,7 @@ TEST_F(ReportKeyTest, ReportCreatedInPlaceIsNotMoved) {
     params.fCurrentReportFile = placed;
     params.fReportSendMode = false;
     auto record = Record(4);
-    record.ReportDate = {2012, 3, 1};  // a different date: nothing is moved when not in part mode
+    record.ReportDate = {2012, 3, 1}; // a different date: nothing is moved when not in part mode
     ASSERT_EQ(Run(3, record), kResultDone);
     ExpectKeyedAt(placed, "mode 0 report", record);
 }

@@ -6,11 +6,12 @@
 namespace fs = std::filesystem;
 
 class ReportListingTest : public JobTest {
-protected:
+  protected:
     std::vector<std::string> List(TQor_Date from, TQor_Date to) {
         std::vector<std::string> list{"left over"};
         ListReportFiles(diskDir, list, from, to);
-        for (auto& p : list) p = p.substr(diskDir.size());
+        for (auto& p : list)
+            p = p.substr(diskDir.size());
         return list;
     }
 };
@@ -23,7 +24,7 @@ TEST_F(ReportListingTest, TakesValidDatedReportsInTheRangeSortedWithoutRegardToC
     for (const char* p : {"1999/01/01/0007.txt", "2012/13/01/0008.txt", "2011/02/29/0009.txt",
                           "2012/02/25/00010.txt", "2012/02/25/0000.txt", "2012/02/25/notes.txt", "0011.txt"})
         WriteFileBytes(diskDir + p, "r");
-    fs::create_directories(diskDir + "2012/02/25/0012.txt");  // a folder, not a report
+    fs::create_directories(diskDir + "2012/02/25/0012.txt"); // a folder, not a report
 
     EXPECT_EQ(List({2012, 1, 1}, {2012, 12, 31}),
               (std::vector<std::string>{"2012/02/25/0001.TXT", "2012/02/25/0002.txt", "2012/02/29/0003.txt",

@@ -51,10 +51,11 @@ TEST_F(ThreadFuncTest, JobOutlivesItsOwnerHandle) {
     std::weak_ptr<TThreadFunc> watch;
     {
         std::lock_guard hold(SharedSHA1Lock());
-        watch = TThreadFunc::Start(5, &record, params);  // the handle is dropped at once
+        watch = TThreadFunc::Start(5, &record, params); // the handle is dropped at once
     }
     // The job keeps itself alive until its work is done.
-    while (LoadResult(record) < 0) std::this_thread::yield();
+    while (LoadResult(record) < 0)
+        std::this_thread::yield();
     EXPECT_EQ(LoadResult(record), kResultDone);
     if (auto job = watch.lock()) job->WaitFor();
 }
@@ -64,7 +65,8 @@ TEST_F(ThreadFuncTest, JobOutlivesItsOwnerHandle) {
 TEST_F(ThreadFuncTest, PollersSeeOutputsOnlyWithAFinalResult) {
     fs::create_directories(diskDir);
     for (int n = 1; n <= 6; ++n)
-        WriteKeyedFile(diskDir + "2012/02/25/000" + std::to_string(n) + ".txt", "report " + std::to_string(n));
+        WriteKeyedFile(diskDir + "2012/02/25/000" + std::to_string(n) + ".txt",
+                       "report " + std::to_string(n));
     WriteFileBytes(diskDir + "0007.txt", "part file seven");
     params.fCurrentDiskDir = diskDir;
     params.fCurrentReportFile = diskDir + "0007.txt";
@@ -99,13 +101,16 @@ TEST_F(ThreadFuncTest, PollersSeeOutputsOnlyWithAFinalResult) {
         for (int p = 0; p < 3; ++p)
             pollers.emplace_back([&] {
                 std::int32_t r;
-                while ((r = LoadResult(disk)) < 0) std::this_thread::yield();
+                while ((r = LoadResult(disk)) < 0)
+                    std::this_thread::yield();
                 if (r != kResultDone || disk.sha1Key != diskDigest) ++wrong;
-                while ((r = LoadResult(label)) < 0) std::this_thread::yield();
+                while ((r = LoadResult(label)) < 0)
+                    std::this_thread::yield();
                 const TSha1Digest d = Sha1Of(label.Text);
                 if (r != kResultDone || !std::equal(d.begin(), d.end(), label.sha1Key.begin())) ++wrong;
             });
-        for (auto& t : pollers) t.join();
+        for (auto& t : pollers)
+            t.join();
         diskJob->WaitFor();
         labelJob->WaitFor();
         if (reportJob) {

@@ -18,11 +18,14 @@ static_assert(std::is_standard_layout_v<TthrReportSHA1Params>);
 static_assert(std::is_standard_layout_v<TthrFileSHA1Params>);
 static_assert(std::is_standard_layout_v<TthrDiskKeyParams>);
 
-TJobResult& ResultOf(void* record) { return *static_cast<TJobResult*>(record); }
+TJobResult& ResultOf(void* record) {
+    return *static_cast<TJobResult*>(record);
+}
 
 } // namespace
 
-std::shared_ptr<TThreadFunc> TThreadFunc::Start(std::int32_t aCommand, void* aCmdParams, TQor_Params& aParams) {
+std::shared_ptr<TThreadFunc> TThreadFunc::Start(std::int32_t aCommand, void* aCmdParams,
+                                                TQor_Params& aParams) {
     std::shared_ptr<TThreadFunc> job(new TThreadFunc(aCommand, aCmdParams, aParams));
     // The thread holds its own reference: the job lives until its work is
     // done even when every owner has let go of it.
@@ -48,7 +51,9 @@ TThreadFunc::TThreadFunc(std::int32_t aCommand, void* aCmdParams, TQor_Params& a
 
 TThreadFunc::~TThreadFunc() = default;
 
-void TThreadFunc::Terminate() { terminated_.store(true, std::memory_order_release); }
+void TThreadFunc::Terminate() {
+    terminated_.store(true, std::memory_order_release);
+}
 
 bool TThreadFunc::WaitFor(std::chrono::milliseconds timeout) {
     std::unique_lock lock(doneMutex_);
@@ -73,7 +78,8 @@ void TThreadFunc::MarkDone() {
 void TThreadFunc::Execute() {
     TJobResult& result = ResultOf(fCmdParams);
     if (fCommand < 1 || fCommand > 5) {
-        if (result.load(std::memory_order_acquire) < 0) result.store(kResultUnknownJob, std::memory_order_release);
+        if (result.load(std::memory_order_acquire) < 0)
+            result.store(kResultUnknownJob, std::memory_order_release);
         return;
     }
     try {
@@ -88,11 +94,22 @@ void TThreadFunc::Execute() {
 void TThreadFunc::RunJob() {
     TJobContext context{fParams, fsha1, fblowfish, [this] { return Terminated(); }};
     switch (fCommand) {
-    case 1: RunDiskWipeJob(*static_cast<TthrRemoveDirectoryParams*>(fCmdParams), context); break;
-    case 2: RunDiskLabelJob(*static_cast<TthrDiskLabelParams*>(fCmdParams), context); break;
-    case 3: RunReportKeyJob(*static_cast<TthrReportSHA1Params*>(fCmdParams), context); break;
-    case 4: RunFileVerifyJob(*static_cast<TthrFileSHA1Params*>(fCmdParams), context); break;
-    case 5: RunDiskKeyJob(*static_cast<TthrDiskKeyParams*>(fCmdParams), context); break;
-    default: break;
+    case 1:
+        RunDiskWipeJob(*static_cast<TthrRemoveDirectoryParams*>(fCmdParams), context);
+        break;
+    case 2:
+        RunDiskLabelJob(*static_cast<TthrDiskLabelParams*>(fCmdParams), context);
+        break;
+    case 3:
+        RunReportKeyJob(*static_cast<TthrReportSHA1Params*>(fCmdParams), context);
+        break;
+    case 4:
+        RunFileVerifyJob(*static_cast<TthrFileSHA1Params*>(fCmdParams), context);
+        break;
+    case 5:
+        RunDiskKeyJob(*static_cast<TthrDiskKeyParams*>(fCmdParams), context);
+        break;
+    default:
+        break;
     }
 }

@@ -1,9 +1,9 @@
 // Job 5: verify every report of a number range against its key file and
 // compute the disk digest from their digests.
+#include "archive/archive_names.h"
 #include "archive/case_insensitive_path.h"
 #include "archive/job_steps.h"
 #include "archive/key_files.h"
-#include "archive/archive_names.h"
 #include "archive/report_listing.h"
 #include "common/text.h"
 
@@ -18,7 +18,9 @@
 namespace {
 
 // A date the calendar knows (years 1 to 9999, as dates are converted).
-bool IsConvertibleDate(const TQor_Date& d) { return d.Year >= 1 && d.Year <= 9999 && IsCalendarDate(d); }
+bool IsConvertibleDate(const TQor_Date& d) {
+    return d.Year >= 1 && d.Year <= 9999 && IsCalendarDate(d);
+}
 
 // The number its name begins with: four characters that do not read as a
 // number count as 0.
@@ -75,7 +77,8 @@ void RunDiskKeyJob(TthrDiskKeyParams& record, TJobContext& context) {
     // instead of by a scan of the list per number.
     std::unordered_map<int, std::size_t> firstEntry;
     firstEntry.reserve(list.size());
-    for (std::size_t i = 0; i < list.size(); ++i) firstEntry.try_emplace(ReportNumberOf(list[i]), i);
+    for (std::size_t i = 0; i < list.size(); ++i)
+        firstEntry.try_emplace(ReportNumberOf(list[i]), i);
 
     std::vector<std::uint8_t> digests;
     if (record.FiscalReportEnd >= record.FiscalReportStart)

@@ -24,7 +24,7 @@ void RunDiskLabelJob(TthrDiskLabelParams& record, TJobContext& context) {
     const std::string labelPath = diskDir + LabelFileName(record.FileName);
     const std::string keyPath = diskDir + LabelKeyFileName(record.FileName);
 
-    const std::string text = Utf8ToAnsi(record.Text);  // exactly the bytes the label file receives
+    const std::string text = Utf8ToAnsi(record.Text); // exactly the bytes the label file receives
     TSha1Digest digest;
     {
         std::lock_guard lock(SharedSHA1Lock());

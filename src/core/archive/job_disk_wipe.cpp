@@ -56,7 +56,7 @@ void RunDiskWipeJob(TthrRemoveDirectoryParams& record, TJobContext& context) {
         return;
     }
 
-    ForceDirectories(record.Directory);  // a failure here shows when the disk is used
+    ForceDirectories(record.Directory); // a failure here shows when the disk is used
 
     {
         std::lock_guard lock(context.Params.SettingsLock);

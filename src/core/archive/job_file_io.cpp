@@ -27,7 +27,8 @@ fs::path WriteDataFile(std::string_view path, std::string_view bytes) {
     std::unique_ptr<std::FILE, FileClose> file(std::fopen(real.c_str(), "wb"));
     if (!file) ThrowFileError(real, "cannot create");
     errno = 0;
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() || std::fflush(file.get()) != 0)
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size() ||
+        std::fflush(file.get()) != 0)
         ThrowFileError(real, "cannot write");
     errno = 0;
     if (std::fclose(file.release()) != 0) ThrowFileError(real, "cannot close");

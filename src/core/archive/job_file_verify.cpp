@@ -18,7 +18,7 @@ struct DataAndKey {
 
 DataAndKey ChooseFiles(const TthrFileSHA1Params& record, const std::string& archiveDir) {
     const std::string diskDir = DiskFolderPath(archiveDir, record.CashRegister, record.DiskNumber);
-    if (record.ReportDate.Year == 0) {  // a disk label; FiscalReport is its number
+    if (record.ReportDate.Year == 0) { // a disk label; FiscalReport is its number
         const LabelNames names = VerifyLabelNames(record.FiscalReport);
         return {diskDir + names.Text, diskDir + names.Key};
     }
@@ -26,7 +26,8 @@ DataAndKey ChooseFiles(const TthrFileSHA1Params& record, const std::string& arch
         const std::string data = RootReportPath(archiveDir, record.CashRegister);
         return {data, KeyFileOf(data)};
     }
-    const std::string data = DatedFolderPath(diskDir, record.ReportDate) + ReportFileName(record.FiscalReport);
+    const std::string data =
+        DatedFolderPath(diskDir, record.ReportDate) + ReportFileName(record.FiscalReport);
     return {data, KeyFileOf(data)};
 }
 

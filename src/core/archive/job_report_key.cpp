@@ -71,13 +71,14 @@ void RunReportKeyJob(TthrReportSHA1Params& record, TJobContext& context) {
     }
 
     const fs::path real = ResolvePath(reportFile);
-    FlushFileAndFolder(real);  // the keyed bytes are on the disk before the key says so
+    FlushFileAndFolder(real); // the keyed bytes are on the disk before the key says so
     TSha1Digest digest;
     {
         std::lock_guard lock(SharedSHA1Lock());
         digest = SharedSHA1().HashFile(real);
     }
     record.sha1Key = digest;
-    WriteKeyFile(ResolvePath(KeyFileOf(reportFile)), record.EncodedKey, EncodeDigest(digest, context.OwnCipher));
+    WriteKeyFile(ResolvePath(KeyFileOf(reportFile)), record.EncodedKey,
+                 EncodeDigest(digest, context.OwnCipher));
     PublishResult(record, kResultDone);
 }

@@ -12,14 +12,14 @@
 class TQor_Params;
 
 struct TJobContext {
-    TQor_Params& Params;              // read and written under Params.SettingsLock
-    THashManager& OwnSha1;            // the job's own calculator
-    const TBlowfish_cipher& OwnCipher;  // the job's own cipher
-    std::function<bool()> StopRequested;  // a stop asked of the job's thread
+    TQor_Params& Params;                 // read and written under Params.SettingsLock
+    THashManager& OwnSha1;               // the job's own calculator
+    const TBlowfish_cipher& OwnCipher;   // the job's own cipher
+    std::function<bool()> StopRequested; // a stop asked of the job's thread
 };
 
-void RunDiskWipeJob(TthrRemoveDirectoryParams& record, TJobContext& context);   // job 1
-void RunDiskLabelJob(TthrDiskLabelParams& record, TJobContext& context);        // job 2
-void RunReportKeyJob(TthrReportSHA1Params& record, TJobContext& context);       // job 3
-void RunFileVerifyJob(TthrFileSHA1Params& record, TJobContext& context);        // job 4
-void RunDiskKeyJob(TthrDiskKeyParams& record, TJobContext& context);            // job 5
+void RunDiskWipeJob(TthrRemoveDirectoryParams& record, TJobContext& context); // job 1
+void RunDiskLabelJob(TthrDiskLabelParams& record, TJobContext& context);      // job 2
+void RunReportKeyJob(TthrReportSHA1Params& record, TJobContext& context);     // job 3
+void RunFileVerifyJob(TthrFileSHA1Params& record, TJobContext& context);      // job 4
+void RunDiskKeyJob(TthrDiskKeyParams& record, TJobContext& context);          // job 5

@@ -19,9 +19,10 @@ struct DateTexts {
 DateTexts TextsOf(const TQor_Date& date) {
     char year[16], yearMonth[24], full[32];
     std::snprintf(year, sizeof year, "%.4d", static_cast<int>(date.Year));
-    std::snprintf(yearMonth, sizeof yearMonth, "%.4d%.2d", static_cast<int>(date.Year), static_cast<int>(date.Month));
-    std::snprintf(full, sizeof full, "%.4d%.2d%.2d", static_cast<int>(date.Year), static_cast<int>(date.Month),
-                  static_cast<int>(date.Day));
+    std::snprintf(yearMonth, sizeof yearMonth, "%.4d%.2d", static_cast<int>(date.Year),
+                  static_cast<int>(date.Month));
+    std::snprintf(full, sizeof full, "%.4d%.2d%.2d", static_cast<int>(date.Year),
+                  static_cast<int>(date.Month), static_cast<int>(date.Day));
     return {year, yearMonth, full};
 }
 
@@ -41,12 +42,15 @@ std::vector<std::string> SubFolders(const std::string& folder) {
 void SortIgnoringCase(std::vector<std::string>& list) {
     std::vector<std::pair<std::string, std::string>> keyed;
     keyed.reserve(list.size());
-    for (std::string& path : list) keyed.emplace_back(AsciiLower(path), std::move(path));
-    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (std::size_t i = 0; i < list.size(); ++i) list[i] = std::move(keyed[i].second);
+    for (std::string& path : list)
+        keyed.emplace_back(AsciiLower(path), std::move(path));
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < list.size(); ++i)
+        list[i] = std::move(keyed[i].second);
 }
 
-constexpr unsigned kListFiles = 32;  // entries that are not folders
+constexpr unsigned kListFiles = 32; // entries that are not folders
 
 } // namespace
 
@@ -65,8 +69,9 @@ void ListReportFiles(std::string_view folder, std::vector<std::string>& list, co
         if (!IsValidArchiveName(year, 20) || !Between(year, first.Year, last.Year)) continue;
         const std::string yearDir = disk + year + "/";
         for (const std::string& month : SubFolders(yearDir)) {
-            if (!IsValidArchiveName(month, 21) || !Between(year + month, first.YearMonth, last.YearMonth)) continue;
-            std::int32_t monthNumber = 0;  // a valid month reads as 1..12
+            if (!IsValidArchiveName(month, 21) || !Between(year + month, first.YearMonth, last.YearMonth))
+                continue;
+            std::int32_t monthNumber = 0; // a valid month reads as 1..12
             TryStrToInt(month, monthNumber);
             const std::string monthDir = yearDir + month + "/";
             for (const std::string& day : SubFolders(monthDir)) {
