@@ -100,12 +100,21 @@ void RunJob() {
 }
 
 // The reference: each report file read in chunks and hashed with EVP, then
-// the digest of the digests.
-void RunPlainLoop() {
+// the digest of the digests. With `readKeys` it also reads each report's
+// 48-byte key file - work the job cannot skip - to show the job's own
+// overhead apart from that of the key files.
+void RunPlainLoop(bool readKeys = false) {
     std::vector<unsigned char> chunk(kChunk);
     std::vector<unsigned char> digests;
     EVP_MD_CTX* ctx = EVP_MD_CTX_new();
     for (const std::string& path : TheDisk().reports) {
+        if (readKeys) {
+            unsigned char key[48];
+            std::FILE* k = std::fopen((path.substr(0, path.size() - 3) + "skt").c_str(), "rb");
+            if (!k || std::fread(key, 1, sizeof key, k) != sizeof key) throw std::runtime_error("key file");
+            std::fclose(k);
+            benchmark::DoNotOptimize(key);
+        }
         std::FILE* f = std::fopen(path.c_str(), "rb");
         if (!f) throw std::runtime_error("cannot open " + path);
         EVP_DigestInit_ex(ctx, EVP_sha1(), nullptr);
@@ -145,18 +154,23 @@ BENCHMARK(BM_PlainSha1Loop)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRea
 // weigh on both sides alike; the best round of each is compared.
 double MeasureRatio() {
     using Clock = std::chrono::steady_clock;
-    double bestJob = 1e300, bestLoop = 1e300;
+    double bestJob = 1e300, bestLoop = 1e300, bestLoopWithKeys = 1e300;
     for (int round = 0; round < 7; ++round) {
         const auto t0 = Clock::now();
         RunJob();
         const auto t1 = Clock::now();
         RunPlainLoop();
         const auto t2 = Clock::now();
+        RunPlainLoop(true);
+        const auto t3 = Clock::now();
         bestJob = std::min(bestJob, std::chrono::duration<double>(t1 - t0).count());
         bestLoop = std::min(bestLoop, std::chrono::duration<double>(t2 - t1).count());
+        bestLoopWithKeys = std::min(bestLoopWithKeys, std::chrono::duration<double>(t3 - t2).count());
     }
-    std::printf("disk key job %.1f ms, plain SHA-1 loop %.1f ms (best of 7)\n", bestJob * 1e3,
-                bestLoop * 1e3);
+    std::printf("disk key job %.1f ms, plain SHA-1 loop %.1f ms, the loop reading key files too %.1f ms "
+                "(best of 7)\n",
+                bestJob * 1e3, bestLoop * 1e3, bestLoopWithKeys * 1e3);
+    std::printf("disk key ratio to the loop that reads key files too: %.3f\n", bestJob / bestLoopWithKeys);
     return bestJob / bestLoop;
 }
 

@@ -31,10 +31,27 @@ bool Between(const std::string& text, const std::string& first, const std::strin
     return first <= text && text <= last;
 }
 
-std::vector<std::string> SubFolders(const std::string& folder) {
+// The entries of a folder found in the tree (so its path is real already) as
+// ListFiles takes them - names not beginning with "." that match `mask`,
+// folders or other entries - without its per-call pattern and name lookup:
+// a disk has some hundreds of dated folders.
+std::vector<std::string> Entries(const std::string& folder, std::string_view mask, bool folders) {
     std::vector<std::string> names;
-    ListFiles(folder, "*.*", "", true, names, kListFolders);
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder, ec);
+    if (ec) return names;
+    for (const std::filesystem::directory_iterator end; it != end; it.increment(ec)) {
+        if (ec) break;
+        std::string name = it->path().filename().string();
+        if (name.starts_with('.') || !MatchesFileMask(mask, name)) continue;
+        std::error_code statError;
+        if (it->is_directory(statError) == folders) names.push_back(std::move(name));
+    }
     return names;
+}
+
+std::vector<std::string> SubFolders(const std::string& folder) {
+    return Entries(folder, "*.*", true);
 }
 
 // Sorts whole paths without regard to letter case. The folded keys are made
@@ -49,8 +66,6 @@ void SortIgnoringCase(std::vector<std::string>& list) {
     for (std::size_t i = 0; i < list.size(); ++i)
         list[i] = std::move(keyed[i].second);
 }
-
-constexpr unsigned kListFiles = 32; // entries that are not folders
 
 } // namespace
 
@@ -80,9 +95,7 @@ void ListReportFiles(std::string_view folder, std::vector<std::string>& list, co
                     !Between(stamp, first.YearMonthDay, last.YearMonthDay))
                     continue;
                 const std::string dayDir = monthDir + day + "/";
-                std::vector<std::string> files;
-                ListFiles(dayDir, "*.txt", "", true, files, kListFiles);
-                for (const std::string& name : files)
+                for (const std::string& name : Entries(dayDir, "*.txt", false))
                     if (IsValidArchiveName(name, 22)) list.push_back(dayDir + name);
             }
         }
