@@ -1,0 +1,260 @@
+// TQor_Arhiver: construction, destruction, the port and the loop thread.
+#include "link/TQor_Arhiver_class.h"
+
+#include "link/TComPort.h"
+#include "platform/device_watch.h"
+#include "settings/TQor_Params_class.h"
+
+#include <cstring>
+#include <iostream>
+
+namespace {
+TQor_ArhiverOptions WithDefaults(TQor_ArhiverOptions o) {
+    if (!o.PortFactory) o.PortFactory = [] { return CreateComPort(); };
+    if (!o.IsComPort) o.IsComPort = [](const std::string& port) { return ::IsComPort(port); };
+    if (!o.Clock) o.Clock = [] { return LocalNow(); };
+    return o;
+}
+
+constexpr TBaudRate kSpeedByIndex[] = {TBaudRate::br9600, TBaudRate::br19200, TBaudRate::br38400,
+                                       TBaudRate::br57600, TBaudRate::br115200};
+} // namespace
+
+TQor_Arhiver::TQor_Arhiver(TQor_Params& aParams, TQor_ArhiverOptions options)
+    : fOptions(WithDefaults(std::move(options))),
+      fOnNewState(fOptions.OnNewState),
+      fOnDevChange(fOptions.OnDevChange),
+      fParams(aParams) {
+    fState = 0;
+    CreateCommandState();
+    fBaudRate = 0;
+
+    // The buffers live inside the component: allocated once, never on the frame path.
+    std::memset(POut.Bytes(), 0, kFrameSize);
+    std::memset(PLastCmd.Bytes(), 0, kFrameSize);
+    ResetBuffer(PBuf);
+    ResetBuffer(PAna);
+
+    fComPort = fOptions.PortFactory();
+    if (!fComPort) throw std::runtime_error("No serial port object could be created");
+    fComPort->SetPort(ConfiguredPort());
+    fComPort->SetBaudRate(TBaudRate::br9600);
+    fComPort->OnRxChar = [this](TCustomComPort& sender, int count) { PortRxChar(sender, count); };
+    fComPort->OnHangup = [this](TCustomComPort&) { PortHungUp(); };
+
+    // The "hidden window": the loop thread for the timer and device changes.
+    fLoop = std::thread([this] { LoopThread(); });
+
+    if (fOptions.WatchDevices) {
+        try {
+            fWatchedPath = ConfiguredPort();
+            fDeviceWatch = std::make_unique<DeviceWatch>([this] { PostDeviceChanged(); }, fWatchedPath);
+        } catch (const std::exception& e) {
+            // Without the watch the port still works; only unplugging goes unnoticed.
+            ReportError(e.what());
+        }
+    }
+    TryOpenCom();
+}
+
+// Creation steps of the command families, in this order: reopen the part file a
+// previous run left open (OpenPartFile), then set up the job records.
+void TQor_Arhiver::CreateCommandState() {}
+
+TQor_Arhiver::~TQor_Arhiver() {
+    // No new device changes; then no timer; then the loop thread ends, so nothing
+    // can reopen the port; then the port closes (joining its event thread), with
+    // no lock held.
+    fDeviceWatch.reset();
+    StartRxTimer(0);
+    {
+        std::lock_guard lk(fLoopMutex);
+        fLoopStop = true;
+    }
+    fLoopWake.notify_all();
+    if (fLoop.joinable()) fLoop.join();
+    try {
+        std::lock_guard lk(fPortLock);
+        fComPort->Close();
+    } catch (const std::exception& e) {
+        ReportError(e.what());
+    }
+}
+
+std::string TQor_Arhiver::ConfiguredPort() const {
+    std::lock_guard lk(fParams.SettingsLock);
+    return fParams.fComPort;
+}
+
+// ---------------------------------------------------------------- ports
+
+void TQor_Arhiver::TryOpenCom() {
+    std::lock_guard lk(fPortLock);
+    TryOpenComLocked();
+}
+
+void TQor_Arhiver::TryOpenComLocked() {
+    const std::string port = ConfiguredPort();
+    if (fDeviceWatch && port != fWatchedPath) {
+        try {
+            fDeviceWatch->SetWatchedPath(port);
+            fWatchedPath = port;
+        } catch (const std::exception& e) {
+            ReportError(e.what());
+        }
+    }
+    try {
+        if (fOptions.IsComPort(port)) {
+            fComPort->SetPort(port);
+            fComPort->Open();
+            fHungUp = false;
+            fComPort->ClearBuffer(true, true);
+        } else {
+            std::lock_guard lk(fParams.SettingsLock);
+            fParams.fComError = port + " nie istnieje.";
+        }
+    } catch (...) {
+        {
+            std::lock_guard lk(fParams.SettingsLock);
+            fParams.fComError = port + " nie istnieje lub jest używany przez inny program.";
+        }
+        // A port that opened but then failed (the purge) is not left half-working.
+        try {
+            if (fComPort->Connected()) fComPort->Close();
+        } catch (...) {
+        }
+    }
+}
+
+void TQor_Arhiver::DeviceChanged() {
+    {
+        std::lock_guard lk(fPortLock);
+        // A port whose device hung up has a dead event thread: close it, so that a
+        // device that is back gets opened afresh.
+        if (fHungUp.exchange(false) && fComPort->Connected()) fComPort->Close();
+        if (fOptions.IsComPort(ConfiguredPort())) {
+            if (!fComPort->Connected()) TryOpenComLocked();
+        } else if (fComPort->Connected()) {
+            fComPort->Close();
+        }
+    }
+    if (fOnDevChange) fOnDevChange();
+}
+
+void TQor_Arhiver::PostDeviceChanged() {
+    {
+        std::lock_guard lk(fLoopMutex);
+        fDevChangePending = true;
+    }
+    fLoopWake.notify_all();
+}
+
+void TQor_Arhiver::ClosePort() {
+    std::lock_guard lk(fPortLock);
+    fComPort->Close();
+}
+
+bool TQor_Arhiver::PortConnected() const { return fComPort->Connected(); }
+
+void TQor_Arhiver::PortHungUp() {
+    // On the event thread, which ends after this: the re-check runs on the loop thread.
+    fHungUp = true;
+    PostDeviceChanged();
+}
+
+void TQor_Arhiver::SetBaudRate(std::uint8_t Rate) {
+    if (Rate > 4) return;
+    fComPort->SetBaudRate(kSpeedByIndex[Rate]);
+    if (fOptions.OnSpeedMark) fOptions.OnSpeedMark(Rate);
+}
+
+int TQor_Arhiver::BaudRateIndex() const {
+    std::lock_guard lk(fLinkLock);
+    return fBaudRate;
+}
+
+// ---------------------------------------------------------------- loop thread
+
+void TQor_Arhiver::StartRxTimer(int milliseconds) {
+    {
+        std::lock_guard lk(fLoopMutex);
+        fTimerArmed = milliseconds != 0;
+        if (fTimerArmed)
+            fTimerDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    }
+    fLoopWake.notify_all();
+}
+
+bool TQor_Arhiver::RxTimerArmed() const {
+    std::lock_guard lk(fLoopMutex);
+    return fTimerArmed;
+}
+
+bool TQor_Arhiver::ExpireRxTimerNow() {
+    bool wasArmed = false;
+    RunGuarded([&] {
+        std::lock_guard link(fLinkLock);
+        {
+            std::lock_guard lk(fLoopMutex);
+            wasArmed = fTimerArmed;
+            fTimerArmed = false;
+        }
+        if (wasArmed) RxTimeoutLocked();
+    });
+    return wasArmed;
+}
+
+void TQor_Arhiver::LoopThread() {
+    std::unique_lock lk(fLoopMutex);
+    while (!fLoopStop) {
+        if (fDevChangePending) {
+            fDevChangePending = false;
+            lk.unlock();
+            RunGuarded([this] { DeviceChanged(); });
+            lk.lock();
+            continue;
+        }
+        if (fTimerArmed && fOptions.AutoRxTimer) {
+            if (std::chrono::steady_clock::now() < fTimerDeadline) {
+                fLoopWake.wait_until(lk, fTimerDeadline);
+                continue;
+            }
+            lk.unlock();
+            RunGuarded([this] {
+                // Bytes may have restarted the timer between the expiry and the
+                // link lock: then this expiry is stale and must not drop them.
+                std::lock_guard link(fLinkLock);
+                {
+                    std::lock_guard loop(fLoopMutex);
+                    if (!fTimerArmed || std::chrono::steady_clock::now() < fTimerDeadline) return;
+                    fTimerArmed = false;
+                }
+                RxTimeoutLocked();
+            });
+            lk.lock();
+            continue;
+        }
+        fLoopWake.wait(lk);
+    }
+}
+
+void TQor_Arhiver::RunGuarded(const std::function<void()>& work) {
+    try {
+        work();
+    } catch (const std::exception& e) {
+        ReportError(e.what());
+    } catch (...) {
+        ReportError("Unknown error");
+    }
+}
+
+void TQor_Arhiver::ReportError(const std::string& text) {
+    if (fOptions.OnError) {
+        try {
+            fOptions.OnError(text);
+            return;
+        } catch (...) {
+        }
+    }
+    std::cerr << text << std::endl;
+}

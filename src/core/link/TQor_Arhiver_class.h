@@ -1,0 +1,209 @@
+#pragma once
+// The archiver: the PC's side of the printer link.
+//
+// It owns the serial port, assembles request frames from the bytes the port
+// delivers, hands each complete frame to its command handler and sends the
+// reply. The printer leads the dialogue; the archiver only answers.
+//
+// Threads:
+//  - the port's event thread runs PortRxChar and, through it, every handler and
+//    every reply, one notification at a time, under the link lock;
+//  - the archiver's loop thread (the "hidden window") runs the inter-character
+//    timer and the device-change re-check;
+//  - background jobs started by handlers run on their own threads.
+// Lock order: link lock, then settings lock, then SHA-1 lock. The port is never
+// closed while the link lock is held (closing joins the event thread).
+//
+// Command families live in separate files (TQor_Arhiver_link_cmds.cpp for the
+// link commands, later _disk.cpp, _report.cpp, _label.cpp). To add a command:
+// declare its handler below as `void Name(TLinkFrame& request, TLinkFrame& reply)`,
+// add its case to Dispatch (TQor_Arhiver_rx.cpp, the one switch), and, for a
+// command whose job the printer polls, its case to RebuildPollReply.
+#include "link/TCustomComPort.h"
+#include "link/link_frame.h"
+#include "platform/clock.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+class TQor_Params;
+class DeviceWatch;
+
+// How the archiver is wired to the world. Every member has a working default;
+// tests replace the port, the port check, the clock and the timer.
+struct TQor_ArhiverOptions {
+    // Creates the (closed) serial port. Default: CreateComPort().
+    std::function<std::unique_ptr<TCustomComPort>()> PortFactory;
+    // Whether a port name is present. Default: IsComPort.
+    std::function<bool(const std::string&)> IsComPort;
+    // The PC's local date and time, as command 1 reports it. Default: LocalNow.
+    std::function<LocalDateTime()> Clock;
+    // Watch the configured port's device for coming and going. Default: on.
+    bool WatchDevices = true;
+    // Let the loop thread fire the 200 ms inter-character timeout by itself.
+    // Off in unit tests, which fire it with ExpireRxTimerNow() instead.
+    bool AutoRxTimer = true;
+
+    // Events. They are called on the thread where the change happens (event
+    // thread, loop thread or the caller) and must not block: the GUI hands them
+    // to its own thread without waiting. They are fixed at construction so that
+    // no thread ever sees them change.
+    std::function<void(int aNewState)> OnNewState; // the link state rose to 1 or 2
+    std::function<void()> OnDevChange;             // after every device-change re-check
+    std::function<void(int aIndex)> OnSpeedMark;   // SetBaudRate switched to speed index 0..4
+    std::function<void(const std::string&)> OnError; // the standard error box; default: stderr
+    // One line per received frame and per reply, in hex ("rx 02 FF 7F ..." /
+    // "tx ..."). Empty: tracing is off and costs one test per frame.
+    std::function<void(std::string_view line)> Trace;
+};
+
+class TQor_Arhiver {
+public:
+    static constexpr int kRxTimeoutMs = 200;
+    static constexpr std::size_t kScratchSize = 1024;
+
+    // Builds the component and tries to open the configured port. `aParams`
+    // must outlive it.
+    explicit TQor_Arhiver(TQor_Params& aParams, TQor_ArhiverOptions options = {});
+    ~TQor_Arhiver();
+    TQor_Arhiver(const TQor_Arhiver&) = delete;
+    TQor_Arhiver& operator=(const TQor_Arhiver&) = delete;
+
+    // ---- Port handling (never call these while holding the link lock or the settings lock)
+    // Opens the configured port when present; never throws. Failures set fComError.
+    void TryOpenCom();
+    // The re-check after a device change: opens the port when present and closed,
+    // closes it when absent (or hung up) and open; then raises OnDevChange.
+    void DeviceChanged();
+    // Asks the loop thread to run DeviceChanged soon; never blocks.
+    void PostDeviceChanged();
+    // Closes the port (the settings dialog does this before it changes the port).
+    void ClosePort();
+    bool PortConnected() const;
+    // Sets the port speed by speed index 0..4 and raises OnSpeedMark; other
+    // indexes do nothing.
+    void SetBaudRate(std::uint8_t Rate);
+
+    // ---- Receive engine
+    // The port's OnRxChar handler: `Count` bytes are waiting.
+    void PortRxChar(TCustomComPort& Sender, int Count);
+    // Stops the inter-character timer and, for a non-zero time, starts it again.
+    void StartRxTimer(int milliseconds);
+
+    // The link state: 0 no dialogue yet, 1 the printer asked for the time, 2 it sent data.
+    int State() const { return fState.load(std::memory_order_acquire); }
+    // The speed index chosen by command 165.
+    int BaudRateIndex() const;
+
+    // The link lock. The copy tools hold it while they close and reopen the report file.
+    std::mutex& LinkLock() { return fLinkLock; }
+
+    // ---- Test hooks
+    // Whether the inter-character timer is running.
+    bool RxTimerArmed() const;
+    // Fires a running inter-character timer now, as its expiry would on the loop
+    // thread; returns whether it was running. Errors go to OnError.
+    bool ExpireRxTimerNow();
+    // The receive buffer as it stands (call only while no bytes are arriving).
+    const TRxBuffer& RxBufferForTest() const { return PBuf; }
+
+    // ---- Helpers shared by the command handlers
+    // Step 1 of every handler: Stx, Cmd = code | 0x8000, Len 1, Data[0] = status, Etx.
+    static void PrepareReply(TLinkFrame& reply, std::uint16_t code, std::uint8_t status);
+    // Adler-32 over wire bytes 1 .. 4 + Len against the value after the data.
+    static bool VerifyChecksum(const TLinkFrame& request);
+    // The same for a command of fixed data length: a request of another length fails.
+    static bool VerifyChecksum(const TLinkFrame& request, std::uint16_t fixedLen);
+    // Decodes all Len data bytes in place with the shared cipher.
+    static void DecodeData(TLinkFrame& request);
+    // Finishes a long reply whose status and data are in place: Len = len,
+    // Data[1 .. len-1] encoded, checksum, Etx. Returns the wire length (len + 10).
+    static std::size_t FinishLongReply(TLinkFrame& reply, std::uint16_t len);
+
+protected:
+    // The reply completion every handler ends with: POut -> PLastCmd, reset PBuf,
+    // purge both queues, write the first `length` bytes of POut.
+    void CompleteReply(std::size_t length);
+    // Raises the link state to `aNewState` (and the event) if it is lower.
+    void RaiseState(int aNewState);
+    // Resets, purges and writes: the tail of every reply that bypasses CompleteReply.
+    void SendWithoutRecord(const TLinkFrame& frame, std::size_t length);
+
+private:
+    // ---- Creation steps of the command families (TQor_Arhiver_class.cpp)
+    void CreateCommandState();
+
+    // ---- Receive engine (TQor_Arhiver_rx.cpp)
+    void ReceiveLocked(int Count);
+    void Dispatch(TLinkFrame& request, TLinkFrame& reply);
+    void UnknownCommand(TLinkFrame& request, TLinkFrame& reply);
+    void RepeatRequest(TLinkFrame& request, TLinkFrame& reply);
+    // Rebuilds in `reply` the answer to a poll after the reply `code`
+    // (0x8002, 0x8005, 0x8007, 0x8009, 0x8015) from its job record; returns the
+    // wire length to send, 0 for nothing.
+    std::size_t RebuildPollReply(std::uint16_t code, TLinkFrame& reply);
+    void RxTimeoutLocked();
+    void WriteToPort(const std::uint8_t* bytes, std::size_t length);
+    void TraceBytes(const char* direction, const std::uint8_t* bytes, std::size_t length);
+
+    // ---- Link commands (TQor_Arhiver_link_cmds.cpp)
+    void GetDateTime(TLinkFrame& request, TLinkFrame& reply);      // 1
+    void IgnoreFrame(TLinkFrame& request, TLinkFrame& reply);      // 8
+    void SelectBaudRate(TLinkFrame& request, TLinkFrame& reply);   // 165
+    void ApplyBaudRate(TLinkFrame& request, TLinkFrame& reply);    // 166
+
+    // ---- Ports and loop thread (TQor_Arhiver_class.cpp)
+    void TryOpenComLocked();
+    void PortHungUp();
+    void LoopThread();
+    void RunGuarded(const std::function<void()>& work);
+    void ReportError(const std::string& text);
+    std::string ConfiguredPort() const;
+
+    TQor_ArhiverOptions fOptions;
+
+public:
+    // Events (fixed at construction, see TQor_ArhiverOptions).
+    const std::function<void(int)>& fOnNewState;
+    const std::function<void()>& fOnDevChange;
+
+private:
+    TQor_Params& fParams;
+    std::atomic<std::int32_t> fState{0};
+    std::int32_t fBaudRate = 0; // under the link lock
+
+    // The link lock: held for a whole notification, the timer expiry and the
+    // copy tools' report-file steps.
+    mutable std::mutex fLinkLock;
+    // Serialises opening and closing the port between the loop thread and callers.
+    mutable std::mutex fPortLock;
+
+    // The four frame buffers and the scratch area, allocated with the component.
+    TRxBuffer PBuf;
+    TRxBuffer PAna;
+    TLinkFrame POut{};
+    TLinkFrame PLastCmd{};
+    std::uint8_t fScratch[kScratchSize]{};
+
+    std::unique_ptr<TCustomComPort> fComPort;
+    std::atomic<bool> fHungUp{false};
+    std::string fWatchedPath; // under fPortLock
+    std::unique_ptr<DeviceWatch> fDeviceWatch;
+
+    // The loop thread ("hidden window"): timer 1 and posted device changes.
+    mutable std::mutex fLoopMutex;
+    std::condition_variable fLoopWake;
+    bool fLoopStop = false;
+    bool fDevChangePending = false;
+    bool fTimerArmed = false;
+    std::chrono::steady_clock::time_point fTimerDeadline{};
+    std::thread fLoop;
+};

@@ -1,0 +1,53 @@
+// TQor_Arhiver: the commands that concern only the link - the time (1), the
+// ignored frame (8) and the speed change (165 selects, 166 applies).
+#include "link/TQor_Arhiver_class.h"
+
+#include "common/le_bytes.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+// 1: the PC's local date and time, in a long reply whose data after the status
+// are encoded as one block. The printer takes it as the link coming up.
+void TQor_Arhiver::GetDateTime(TLinkFrame&, TLinkFrame& reply) {
+    const LocalDateTime now = fOptions.Clock();
+    PrepareReply(reply, 1, Status::Done);
+    PutU16(reply.Data + 1, static_cast<std::uint16_t>(now.Year));
+    reply.Data[3] = static_cast<std::uint8_t>(now.Month);
+    reply.Data[4] = static_cast<std::uint8_t>(now.Day);
+    reply.Data[5] = static_cast<std::uint8_t>(now.Hour);
+    reply.Data[6] = static_cast<std::uint8_t>(now.Minute);
+    reply.Data[7] = static_cast<std::uint8_t>(now.Second);
+    reply.Data[8] = 0;
+    CompleteReply(FinishLongReply(reply, 9));
+    RaiseState(1);
+}
+
+// 8: the printer expects no answer; the frame is only disposed of (no purge).
+void TQor_Arhiver::IgnoreFrame(TLinkFrame&, TLinkFrame&) { ResetBuffer(PBuf); }
+
+// 165: remembers the speed index for command 166; the line keeps its speed. The
+// 8-byte reply echoes the index whatever its value, with Len 1.
+void TQor_Arhiver::SelectBaudRate(TLinkFrame& request, TLinkFrame& reply) {
+    const std::uint8_t index = request.Data[0];
+    std::uint8_t status = Status::Refused;
+    if (index <= 4) {
+        fBaudRate = index;
+        status = Status::Done;
+    }
+    PrepareReply(reply, 165, status);
+    reply.Data[1] = index;
+    reply.Data[2] = kEtx;
+    CompleteReply(8);
+}
+
+// 166: switches to the speed chosen by 165 (9600 when none was) and answers at
+// the new speed, after a short pause that lets the line settle.
+void TQor_Arhiver::ApplyBaudRate(TLinkFrame&, TLinkFrame& reply) {
+    PrepareReply(reply, 166, Status::Done);
+    std::memcpy(PLastCmd.Bytes(), reply.Bytes(), kFrameSize);
+    SetBaudRate(static_cast<std::uint8_t>(fBaudRate));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    SendWithoutRecord(reply, 7);
+}

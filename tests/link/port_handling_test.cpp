@@ -1,0 +1,53 @@
+// The archiver's port handling: guarded opening, the device-change re-check and
+// the hang-up of the device.
+#include "arhiver_fixture.h"
+
+TEST_F(ArhiverTest, AbsentPortIsReportedAndStaysClosed) {
+    present = false;
+    Start();
+    EXPECT_FALSE(arch->PortConnected());
+    std::lock_guard lk(params->SettingsLock);
+    EXPECT_EQ(params->fComError, std::string(kPort) + " nie istnieje.");
+}
+
+TEST_F(ArhiverTest, PortThatCannotBeOpenedIsReported) {
+    throwOnOpen = true;
+    Start();
+    EXPECT_FALSE(arch->PortConnected());
+    std::lock_guard lk(params->SettingsLock);
+    EXPECT_EQ(params->fComError, std::string(kPort) + " nie istnieje lub jest używany przez inny program.");
+}
+
+TEST_F(ArhiverTest, OpenedPortIsPurgedAndKeepsThePreviousError) {
+    Start();
+    EXPECT_TRUE(arch->PortConnected());
+    EXPECT_EQ(port->Port(), kPort);
+    EXPECT_EQ(port->Log(), (std::vector<std::string>{"baud 7", "open", "purge in out"}));
+}
+
+TEST_F(ArhiverTest, DeviceChangeClosesAndReopensThePort) {
+    Start();
+    {
+        std::lock_guard lk(m);
+        present = false;
+    }
+    arch->DeviceChanged();
+    EXPECT_FALSE(arch->PortConnected());
+    {
+        std::lock_guard lk(m);
+        present = true;
+    }
+    arch->PostDeviceChanged(); // through the loop thread
+    ASSERT_TRUE(WaitFor(devChanges, 2));
+    EXPECT_TRUE(arch->PortConnected());
+    EXPECT_EQ(Exchange(PlainFrame(1)).size(), 1u);
+}
+
+TEST_F(ArhiverTest, HangupClosesThePortAndReopensItWhenTheDeviceIsBack) {
+    Start();
+    port->ClearLog();
+    port->Hangup();
+    ASSERT_TRUE(WaitFor(devChanges, 1));
+    EXPECT_EQ(port->Log(), (std::vector<std::string>{"close", "open", "purge in out"}));
+    EXPECT_EQ(Exchange(PlainFrame(1)).size(), 1u);
+}
