@@ -191,3 +191,30 @@ TEST_F(HandlerTest, HostilePrinterNumbersCreateNothingOutsideTheArchive) {
 }
 
 } // namespace
+
+namespace {
+
+// A stored report changed after it was keyed: the disk key poll reports the
+// report's number, its date from the folders and its present length.
+TEST_F(HandlerTest, DiskKeyPollReportsAChangedReport) {
+    OpenDisk7();
+    ASSERT_EQ(StatusOf(RequestBuilder::OpenReport(kPrinter, 7, 1, kDay, 10, 0)), 0xAA);
+    ASSERT_EQ(StatusOf(RequestBuilder::WriteReportPart("abc")), 0xAA);
+    ASSERT_EQ(StatusOf(RequestBuilder::CloseReport(KeyOf(1), kPrinter, 7, 1, kDay, 3)), 0x00);
+    ASSERT_EQ(Poll(5).Status, 0xAA);
+    ASSERT_EQ(StatusOf(RequestBuilder::ConfirmReport(0xAA)), 0xAA);
+    WriteAll(Disk(7) / "2012/02/25/0001.txt", "abcdefg");
+
+    ASSERT_EQ(StatusOf(RequestBuilder::StartDiskKey(kPrinter, 7, 1, kDay, 1, kDay)), 0xAA);
+    ASSERT_EQ(StatusOf(RequestBuilder::GetDiskKey()), 0x00);
+    Reply r = Poll(9);
+    ASSERT_EQ(r.Wire.size(), 59u);
+    EXPECT_EQ(r.Status, 0x02);
+    EXPECT_EQ(std::vector<std::uint8_t>(r.Data.begin() + 1, r.Data.begin() + 21), std::vector<std::uint8_t>(20, 0));
+    EXPECT_EQ(std::vector<std::uint8_t>(r.Data.begin() + 34, r.Data.end()),
+              (std::vector<std::uint8_t>{7, 0, 1, 0, 0xDC, 0x07, 2, 25, 7, 0, 0, 0, 0, 0, 0}));
+    // 25 needs a successful job.
+    EXPECT_EQ(StatusOf(RequestBuilder::WriteDiskKeyFile(KeyOf(1), kPrinter, 7)), 0xFF);
+}
+
+} // namespace

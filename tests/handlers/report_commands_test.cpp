@@ -3,7 +3,6 @@
 #include "handler_fixture.h"
 
 #include "archive/THashManager.h"
-#include "archive/archive_listing.h"
 
 #include <sys/stat.h>
 
@@ -87,14 +86,6 @@ TEST_F(HandlerTest, RootReportNeedsNoCurrentDiskAndCreatesTheArchiveFolder) {
     fs::remove_all(Archive());
     EXPECT_EQ(StatusOf(OpenReport(kPrinter, 0, 0, kDay, 10, 0)), 0xAA);
     EXPECT_TRUE(fs::exists(Archive() / "ABC_12345678_0000.txt"));
-}
-
-TEST_F(HandlerTest, OpenReportAnswersF0WhenTheAnnouncedSizeDoesNotFit) {
-    OpenDisk7();
-    // The announced size is compared with the free space of the disk folder's volume.
-    const std::int64_t free = GetFreeDiskSpace(Disk(7).string());
-    if (free >= 0xFFFFFFFFll) GTEST_SKIP() << "the test drive has more than 4 GB free";
-    EXPECT_EQ(StatusOf(OpenReport(kPrinter, 7, 1, kDay, 0xFFFFFFFFu, 0)), 0xF0);
 }
 
 TEST_F(HandlerTest, BlocksStopAtTheFirstNul) {

@@ -97,6 +97,7 @@ std::size_t TQor_Arhiver::PollDiskKey(TLinkFrame& reply) {
         return kShortReply;
     }
     PrepareReply(reply, 9, result == kResultDone ? Status::Done : 0x02);
+    reply.Data[1] = 0; // the short reply's Etx; here the digest (zeros unless done) begins
     if (result == kResultDone) std::memcpy(reply.Data + 1, fDKParams.sha1Key.data(), 20);
     PutCashRegister(reply.Data + 21, fDKParams.CashRegister);
     PutU16(reply.Data + 34, fDKParams.DiskNumber);
