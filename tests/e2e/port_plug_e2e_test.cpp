@@ -29,6 +29,9 @@ protected:
         params_->FArchiveDir = archive_.dir();
     }
 
+    // The archiver's threads call back into this fixture: end them first.
+    void TearDown() override { archiver_.reset(); }
+
     void StartArchiver(const std::string& port) {
         {
             std::lock_guard lock(params_->SettingsLock);
