@@ -82,17 +82,8 @@ std::vector<std::uint8_t> Frame(const Command& c, std::vector<std::uint8_t> data
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     World& w = TheWorld();
     FakeComPort* port = nullptr;
-    TQor_ArhiverOptions o;
-    o.PortFactory = [&port] {
-        auto p = std::make_unique<FakeComPort>();
-        port = p.get();
-        return std::unique_ptr<TCustomComPort>(std::move(p));
-    };
-    o.IsComPort = [](const std::string&) { return true; };
+    TQor_ArhiverOptions o = FakePortArchiverOptions(port);
     o.Clock = [] { return LocalDateTime{2024, 1, 2, 3, 4, 5}; };
-    o.WatchDevices = false;
-    o.AutoRxTimer = false;
-    o.OnError = [](const std::string&) {};
     {
         TQor_Arhiver arch(*w.params, std::move(o));
         std::size_t i = 0;

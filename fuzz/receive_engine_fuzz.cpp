@@ -35,17 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         params.fComPort = "/dev/ttyFUZZ";
     }
     FakeComPort* port = nullptr;
-    TQor_ArhiverOptions o;
-    o.PortFactory = [&port] {
-        auto p = std::make_unique<FakeComPort>();
-        port = p.get();
-        return std::unique_ptr<TCustomComPort>(std::move(p));
-    };
-    o.IsComPort = [](const std::string&) { return true; };
+    TQor_ArhiverOptions o = FakePortArchiverOptions(port);
     o.Clock = [] { return LocalDateTime{2024, 1, 2, 3, 4, 5}; };
-    o.WatchDevices = false;
-    o.AutoRxTimer = false;
-    o.OnError = [](const std::string&) {};
     o.OnSpeedMark = [](int index) {
         if (index < 0 || index > 4) std::abort();
     };

@@ -48,15 +48,7 @@ protected:
     // (Re)builds the archiver over the same settings file, as a restart does.
     void Start() {
         arch.reset();
-        TQor_ArhiverOptions o;
-        o.PortFactory = [this] {
-            auto p = std::make_unique<FakeComPort>();
-            port = p.get();
-            return std::unique_ptr<TCustomComPort>(std::move(p));
-        };
-        o.IsComPort = [](const std::string&) { return true; };
-        o.WatchDevices = false;
-        o.AutoRxTimer = false;
+        TQor_ArhiverOptions o = FakePortArchiverOptions(port);
         o.OnError = [this](const std::string& e) { errors.push_back(e); };
         arch = std::make_unique<TQor_Arhiver>(*params, std::move(o));
     }

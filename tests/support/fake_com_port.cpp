@@ -165,3 +165,17 @@ void FakeComPort::EventThread() {
     ++threadsEnded_;
     cv_.notify_all();
 }
+
+TQor_ArhiverOptions FakePortArchiverOptions(FakeComPort*& port) {
+    TQor_ArhiverOptions o;
+    o.PortFactory = [&port] {
+        auto p = std::make_unique<FakeComPort>();
+        port = p.get();
+        return std::unique_ptr<TCustomComPort>(std::move(p));
+    };
+    o.IsComPort = [](const std::string&) { return true; };
+    o.WatchDevices = false;
+    o.AutoRxTimer = false;
+    o.OnError = [](const std::string&) {};
+    return o;
+}

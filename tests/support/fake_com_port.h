@@ -8,6 +8,7 @@
 // raised again after it returns. Writes are captured; ClearBuffer, InputCount
 // and Read work on the queue. Every operation is logged in order.
 #include "link/TCustomComPort.h"
+#include "link/TQor_Arhiver_class.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -79,3 +80,9 @@ private:
     std::uint64_t threadsEnded_ = 0;
     std::thread thread_;
 };
+
+// Archiver options for a run on fake ports: `port` points at each port the
+// archiver creates, every port name counts as present, no device watch, the
+// inter-character timer fires only when the test says so (ExpireRxTimerNow),
+// and errors are dropped. Callers override what they need.
+TQor_ArhiverOptions FakePortArchiverOptions(FakeComPort*& port);
