@@ -1,0 +1,133 @@
+#pragma once
+// Shared pieces of the link benchmarks: a bare echo peer on a pty pair (the
+// reference every link figure is a ratio to), one timed request-reply exchange,
+// percentiles, and the resident size of this process.
+//
+// The echo peer does the least a program can do on the PC's end of the line:
+// one thread waits in poll() on the pty's slave, reads until a whole request of
+// the given size is in, and writes a reply of the given size. Whatever the
+// archiver takes beyond that is its own cost.
+#include "sim_transport.h"
+#include "platform/thread_priority.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <poll.h>
+#include <stdexcept>
+#include <string>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace linkbench {
+
+using Clock = std::chrono::steady_clock;
+
+class EchoPeer {
+public:
+    // Requests of `requestSize` bytes are answered with `replySize` bytes.
+    EchoPeer(std::size_t requestSize, std::size_t replySize)
+        : line_(SimTransport::OpenPty()), requestSize_(requestSize), reply_(replySize, 0x5A) {
+        fd_ = ::open(line_->PeerPath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd_ < 0) throw std::runtime_error("echo: cannot open " + line_->PeerPath());
+        termios t{};
+        tcgetattr(fd_, &t);
+        cfmakeraw(&t);
+        t.c_cc[VMIN] = 0;
+        t.c_cc[VTIME] = 0;
+        tcsetattr(fd_, TCSANOW, &t);
+        if (::pipe2(stop_, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("echo: no pipe");
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~EchoPeer() {
+        const char b = 1;
+        (void)!::write(stop_[1], &b, 1);
+        thread_.join();
+        ::close(stop_[0]);
+        ::close(stop_[1]);
+        ::close(fd_);
+    }
+    EchoPeer(const EchoPeer&) = delete;
+    EchoPeer& operator=(const EchoPeer&) = delete;
+
+    // The printer's end of the echo line.
+    SimTransport& Line() { return *line_; }
+
+private:
+    void Run() {
+        // The same priority the archiver's port event thread asks for.
+        SetCurrentThreadNiceness(-10);
+        std::vector<std::uint8_t> in(requestSize_ + 1024);
+        std::size_t got = 0;
+        for (;;) {
+            pollfd p[2] = {{stop_[0], POLLIN, 0}, {fd_, POLLIN, 0}};
+            if (::poll(p, 2, -1) < 0 && errno != EINTR) return;
+            if (p[0].revents) return;
+            if (!(p[1].revents & POLLIN)) continue;
+            const ssize_t n = ::read(fd_, in.data() + got, in.size() - got);
+            if (n <= 0) continue;
+            got += static_cast<std::size_t>(n);
+            while (got >= requestSize_) {
+                std::size_t off = 0;
+                while (off < reply_.size()) {
+                    const ssize_t w = ::write(fd_, reply_.data() + off, reply_.size() - off);
+                    if (w > 0) off += static_cast<std::size_t>(w);
+                }
+                got -= requestSize_;
+                std::memmove(in.data(), in.data() + requestSize_, got);
+            }
+        }
+    }
+
+    std::unique_ptr<SimTransport> line_;
+    std::size_t requestSize_;
+    std::vector<std::uint8_t> reply_;
+    int fd_ = -1;
+    int stop_[2] = {-1, -1};
+    std::thread thread_;
+};
+
+// Sends `request` whole and reads `replySize` bytes into `reply`. Returns the
+// seconds from the request's last byte (the write returned) to the reply's
+// last byte (read). Throws when the reply does not come within a second.
+inline double TimedExchange(SimTransport& line, const std::vector<std::uint8_t>& request, std::uint8_t* reply,
+                            std::size_t replySize) {
+    line.Write(request.data(), request.size());
+    const auto sent = Clock::now();
+    const std::size_t got = line.ReadUntil(reply, replySize, sent + std::chrono::seconds(1));
+    const auto done = Clock::now();
+    if (got != replySize)
+        throw std::runtime_error("reply of " + std::to_string(replySize) + " bytes expected, " + std::to_string(got) +
+                                 " came");
+    return std::chrono::duration<double>(done - sent).count();
+}
+
+// The p-th percentile (0..1) of the samples (nearest rank; reorders them).
+inline double Percentile(std::vector<double>& samples, double p) {
+    if (samples.empty()) return 0;
+    std::size_t k = static_cast<std::size_t>(p * static_cast<double>(samples.size() - 1) + 0.5);
+    std::nth_element(samples.begin(), samples.begin() + static_cast<std::ptrdiff_t>(k), samples.end());
+    return samples[k];
+}
+
+// The current resident size of this process in bytes (not the peak).
+inline std::size_t ResidentBytes() {
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f) throw std::runtime_error("cannot read /proc/self/statm");
+    unsigned long size = 0, resident = 0;
+    const int n = std::fscanf(f, "%lu %lu", &size, &resident);
+    std::fclose(f);
+    if (n != 2) throw std::runtime_error("unexpected /proc/self/statm");
+    return static_cast<std::size_t>(resident) * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+} // namespace linkbench
