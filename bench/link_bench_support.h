@@ -98,11 +98,13 @@ private:
 
 // Sends `request` whole and reads `replySize` bytes into `reply`. Returns the
 // seconds from the request's last byte (the write returned) to the reply's
-// last byte (read). Throws when the reply does not come within a second.
+// last byte (read), or, with `wholeCycle`, from before the request's first
+// byte. Throws when the reply does not come within a second.
 inline double TimedExchange(SimTransport& line, const std::vector<std::uint8_t>& request, std::uint8_t* reply,
-                            std::size_t replySize) {
+                            std::size_t replySize, bool wholeCycle = false) {
+    const auto start = Clock::now();
     line.Write(request.data(), request.size());
-    const auto sent = Clock::now();
+    const auto sent = wholeCycle ? start : Clock::now();
     const std::size_t got = line.ReadUntil(reply, replySize, sent + std::chrono::seconds(1));
     const auto done = Clock::now();
     if (got != replySize)
