@@ -66,6 +66,7 @@ void RunBlockRate(benchmark::State& state) {
     options.Trace = false;
     ArchiverHarness archiver(options);
     EchoPeer echo(kRequestSize, kReplySize);
+    PrinterPriority priority;
     if (!OpenDisk(archiver.Link())) {
         gSkipped = "skipped: the archiver answers command 2 (open disk) with 0x55, unknown command";
         state.SkipWithError(gSkipped.c_str());
@@ -122,10 +123,13 @@ BENCHMARK(BM_BlockRate)->UseManualTime()->Iterations(5000)->Unit(benchmark::kMic
 } // namespace
 
 int main(int argc, char** argv) {
+    const int cpu = linkbench::PinToOneCpu();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    std::printf("(%s; load average %s)\n", cpu >= 0 ? ("all threads on CPU " + std::to_string(cpu)).c_str() : "threads not pinned",
+                linkbench::LoadAverage().c_str());
     if (gFigures)
         std::printf("block rate (528-byte blocks, command 4): archiver %.0f blocks/s, echo %.0f blocks/s, "
                     "ratio %.2f (goal >= 0.5)\n",

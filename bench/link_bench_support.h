@@ -17,10 +17,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <poll.h>
+#include <sched.h>
 #include <stdexcept>
 #include <string>
 #include <termios.h>
@@ -31,6 +33,44 @@
 namespace linkbench {
 
 using Clock = std::chrono::steady_clock;
+
+// The niceness the archiver's port event thread asks for (its highest thread
+// priority). The echo thread and the printer's end of both lines run with it
+// too, so that the figures show the PC's side and not the other programs that
+// share the machine (where the system does not allow it, all stay at 0).
+inline constexpr int kLinkNiceness = -10;
+
+// Keeps the whole process - the printer's end, the echo threads and every
+// thread of the archiver, which inherit it - on one CPU. Whether a wake-up
+// crosses CPUs (an idle virtual CPU takes tens of microseconds to wake) would
+// otherwise decide each run's figures more than either side's own work, and
+// would fall differently on the archiver and the echo. Call it first thing in
+// main. BRANTOVEL_BENCH_NO_PIN=1 leaves the threads free. Returns the CPU, or
+// -1 when not pinned.
+inline int PinToOneCpu() {
+    if (const char* v = std::getenv("BRANTOVEL_BENCH_NO_PIN"); v && *v && *v != '0') return -1;
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return -1;
+    int cpu = -1;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+        if (CPU_ISSET(c, &allowed)) cpu = c; // the last allowed CPU
+    if (cpu < 0) return -1;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(cpu, &one);
+    return sched_setaffinity(0, sizeof one, &one) == 0 ? cpu : -1;
+}
+
+// Runs the calling thread (the printer's end) at kLinkNiceness while it lives.
+// Made after the archiver is built, so that the archiver's own threads keep the
+// priorities they ask for themselves.
+class PrinterPriority {
+public:
+    PrinterPriority() { SetCurrentThreadNiceness(kLinkNiceness); }
+    ~PrinterPriority() { SetCurrentThreadNiceness(0); }
+    PrinterPriority(const PrinterPriority&) = delete;
+    PrinterPriority& operator=(const PrinterPriority&) = delete;
+};
 
 class EchoPeer {
 public:
@@ -64,8 +104,7 @@ public:
 
 private:
     void Run() {
-        // The same priority the archiver's port event thread asks for.
-        SetCurrentThreadNiceness(-10);
+        SetCurrentThreadNiceness(kLinkNiceness);
         std::vector<std::uint8_t> in(requestSize_ + 1024);
         std::size_t got = 0;
         for (;;) {
@@ -130,6 +169,16 @@ inline std::size_t ResidentBytes() {
     std::fclose(f);
     if (n != 2) throw std::runtime_error("unexpected /proc/self/statm");
     return static_cast<std::size_t>(resident) * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// The first three fields of /proc/loadavg: how busy the machine was.
+inline std::string LoadAverage() {
+    std::FILE* f = std::fopen("/proc/loadavg", "r");
+    if (!f) return "unknown";
+    char a[16] = "", b[16] = "", c[16] = "";
+    const int n = std::fscanf(f, "%15s %15s %15s", a, b, c);
+    std::fclose(f);
+    return n == 3 ? std::string(a) + " " + b + " " + c : "unknown";
 }
 
 } // namespace linkbench

@@ -44,6 +44,7 @@ void CheckReply(const std::uint8_t* reply, std::size_t size, std::uint16_t code)
 void Measure(benchmark::State& state, const char* name, const Request& request, std::size_t replySize) {
     ArchiverHarness archiver(QuietArchiver());
     EchoPeer echo(request.Wire.size(), replySize);
+    PrinterPriority priority;
     std::uint8_t reply[kFrameSize];
     std::vector<double> arch, ref;
     arch.reserve(static_cast<std::size_t>(state.max_iterations));
@@ -90,10 +91,13 @@ BENCHMARK(BM_ReplyLatency_Cmd165)->UseManualTime()->Iterations(5000)->Unit(bench
 } // namespace
 
 int main(int argc, char** argv) {
+    const int cpu = linkbench::PinToOneCpu();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    std::printf("(%s; load average %s)\n", cpu >= 0 ? ("all threads on CPU " + std::to_string(cpu)).c_str() : "threads not pinned",
+                linkbench::LoadAverage().c_str());
     for (const LatencyFigures& f : gFigures)
         std::printf("reply latency %s: archiver median %.1f us, p99 %.1f us; echo median %.1f us, p99 %.1f us; "
                     "median ratio %.2f (goal <= 2), p99 %s 1 ms\n",
