@@ -10,6 +10,12 @@
 //
 // The printer numbers its reports 1 to 2200 only, so the session reuses the
 // numbers with later dates: every report still gets its own file and key file.
+// The archive and the settings hive lie in a temporary folder on /dev/shm
+// (unless TMPDIR names another place): the figure is about memory, and on a
+// disk the archiver's flushes (report blocks, key files, settings) would make
+// the 10,000 reports take minutes. Files written with write() on tmpfs are not
+// part of the process's resident size.
+//
 // While the archiver answers command 2 with 0x55 (unknown command) the
 // benchmark is skipped.
 #include "archiver_harness.h"
@@ -20,6 +26,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -107,10 +115,12 @@ BENCHMARK(BM_SessionMemory)->Iterations(1)->Unit(benchmark::kSecond);
 } // namespace
 
 int main(int argc, char** argv) {
+    if (!std::getenv("TMPDIR") && std::filesystem::is_directory("/dev/shm")) ::setenv("TMPDIR", "/dev/shm", 1);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    std::printf("(archive below %s)\n", std::filesystem::temp_directory_path().c_str());
     if (gFigures) {
         const double growth = (static_cast<double>(gFigures->AfterAll) - static_cast<double>(gFigures->AfterFirst)) /
                               (1024.0 * 1024.0);
