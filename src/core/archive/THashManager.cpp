@@ -53,16 +53,21 @@ const TSha1Digest& THashManager::HashFile(const std::filesystem::path& path) {
     errno = 0;
     std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "rb"));
     if (!file) ThrowFileError(path, "cannot open");
+    // The chunks are read straight into our own buffer: a stdio buffer would
+    // only add an allocation, a size query and a copy per file.
+    std::setvbuf(file.get(), nullptr, _IONBF, 0);
     auto ctx = StartSha1();
-    std::vector<unsigned char> chunk(64 * 1024);
+    // Not zeroed: every byte hashed is one just read.
+    constexpr std::size_t kChunkSize = 64 * 1024;
+    const auto chunk = std::make_unique_for_overwrite<unsigned char[]>(kChunkSize);
     for (;;) {
         errno = 0;
-        const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), file.get());
-        Update(ctx.get(), chunk.data(), got);
+        const std::size_t got = std::fread(chunk.get(), 1, kChunkSize, file.get());
+        Update(ctx.get(), chunk.get(), got);
         // A read that fails before the end (a folder, an I/O error) must not
         // pass for the digest of a shorter file.
         if (std::ferror(file.get())) ThrowFileError(path, "cannot read");
-        if (got < chunk.size()) break;
+        if (got < kChunkSize) break;
     }
     TSha1Digest digest;
     Finish(ctx.get(), digest);

@@ -21,10 +21,13 @@
 #include <memory>
 #include <mutex>
 
+#include "archive/TBlowfish_cipher_class.h"
+#include "archive/THashManager.h"
+
 class TQor_Params;
 
 class TThreadFunc : public std::enable_shared_from_this<TThreadFunc> {
-public:
+  public:
     // Starts job `aCommand` (1..5) on `aCmdParams`, a pointer to the record of that
     // kind. A job number outside 1..5 ends with Result 9999 (when Result was below 0).
     static std::shared_ptr<TThreadFunc> Start(std::int32_t aCommand, void* aCmdParams, TQor_Params& aParams);
@@ -43,13 +46,19 @@ public:
 
     std::int32_t Command() const { return fCommand; }
 
-private:
+  private:
     TThreadFunc(std::int32_t aCommand, void* aCmdParams, TQor_Params& aParams);
     void Execute();
 
+    // Runs the job of fCommand inside the error guard: any exception ends it with Result 1.
+    void RunJob();
+    void MarkDone();
+
     std::int32_t fCommand;
-    void* fCmdParams;
+    void* fCmdParams; // the record; not owned
     TQor_Params& fParams;
+    THashManager fsha1;         // the job's own SHA-1 calculator (file verification)
+    TBlowfish_cipher fblowfish; // the job's own cipher with the built-in key
     std::atomic<bool> terminated_{false};
     mutable std::mutex doneMutex_;
     std::condition_variable doneCv_;

@@ -1,0 +1,84 @@
+// Job 3: put a finished report in place and write its key file.
+#include "archive/archive_listing.h"
+#include "archive/archive_names.h"
+#include "archive/case_insensitive_path.h"
+#include "archive/job_file_io.h"
+#include "archive/job_steps.h"
+#include "archive/key_files.h"
+#include "platform/file_sync.h"
+#include "settings/TQor_Params_class.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Whether the two paths name one existing file (letter case ignored).
+bool SameFile(const std::string& a, const std::string& b) {
+    if (!FileExistsCI(a) || !FileExistsCI(b)) return false;
+    std::error_code ec;
+    return fs::equivalent(ResolvePath(a), ResolvePath(b), ec) && !ec;
+}
+
+// Moves the part file `partFile` into its dated folder and makes the moved
+// file the current report. Returns the path the report now has.
+std::string MovePartFileIntoPlace(const std::string& partFile, const TthrReportSHA1Params& record,
+                                  const std::string& diskDir, TQor_Params& params) {
+    const std::string folder = DatedFolderPath(diskDir, record.ReportDate);
+    if (!FolderExists(folder) && !ForceDirectories(folder))
+        throw std::runtime_error("cannot create the dated folder " + folder);
+    char name[16];
+    std::snprintf(name, sizeof name, "%.4d.txt", static_cast<int>(record.FiscalReport));
+    const std::string target = folder + name;
+
+    // After a restart between closing and keeping a report, part mode is still
+    // set while the current report already lies at its target: deleting the
+    // target would delete the report itself, so there is nothing to move.
+    if (!SameFile(partFile, target)) {
+        DeleteFileCI(target);
+        RenameFileCI(partFile, target);
+        FlushFolder(fs::path(ResolvePath(partFile)).parent_path());
+    }
+
+    std::lock_guard lock(params.SettingsLock);
+    params.fCurrentReportFile = target;
+    params.WriteParams(false);
+    return target;
+}
+
+} // namespace
+
+void RunReportKeyJob(TthrReportSHA1Params& record, TJobContext& context) {
+    std::string reportFile, diskDir;
+    bool partMode = false;
+    {
+        std::lock_guard lock(context.Params.SettingsLock);
+        reportFile = context.Params.fCurrentReportFile;
+        diskDir = context.Params.fCurrentDiskDir;
+        partMode = context.Params.fReportSendMode;
+    }
+    if (reportFile.empty()) throw std::runtime_error("no current report file");
+
+    if (record.FiscalReport > 0 && partMode) {
+        if (diskDir.empty()) throw std::runtime_error("no current disk folder for the report");
+        reportFile = MovePartFileIntoPlace(reportFile, record, diskDir, context.Params);
+    }
+
+    const fs::path real = ResolvePath(reportFile);
+    FlushFileAndFolder(real); // the keyed bytes are on the disk before the key says so
+    TSha1Digest digest;
+    {
+        std::lock_guard lock(SharedSHA1Lock());
+        digest = SharedSHA1().HashFile(real);
+    }
+    record.sha1Key = digest;
+    WriteKeyFile(ResolvePath(KeyFileOf(reportFile)), record.EncodedKey,
+                 EncodeDigest(digest, context.OwnCipher));
+    PublishResult(record, kResultDone);
+}

@@ -1,0 +1,25 @@
+#pragma once
+// The five background jobs as plain functions over their records, run by
+// TThreadFunc on the job's thread. Each writes its outputs first and its final
+// Result last; an exception leaves the record to the caller's error guard,
+// which publishes Result 1.
+#include "archive/TBlowfish_cipher_class.h"
+#include "archive/THashManager.h"
+#include "archive/key_records.h"
+
+#include <functional>
+
+class TQor_Params;
+
+struct TJobContext {
+    TQor_Params& Params;                 // read and written under Params.SettingsLock
+    THashManager& OwnSha1;               // the job's own calculator
+    const TBlowfish_cipher& OwnCipher;   // the job's own cipher
+    std::function<bool()> StopRequested; // a stop asked of the job's thread
+};
+
+void RunDiskWipeJob(TthrRemoveDirectoryParams& record, TJobContext& context); // job 1
+void RunDiskLabelJob(TthrDiskLabelParams& record, TJobContext& context);      // job 2
+void RunReportKeyJob(TthrReportSHA1Params& record, TJobContext& context);     // job 3
+void RunFileVerifyJob(TthrFileSHA1Params& record, TJobContext& context);      // job 4
+void RunDiskKeyJob(TthrDiskKeyParams& record, TJobContext& context);          // job 5

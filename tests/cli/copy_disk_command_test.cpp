@@ -1,0 +1,71 @@
+// brantovel-cli copy-disk run as a program: exit codes and its stderr lines.
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int exitCode;
+    std::string stderrText;
+};
+
+Outcome RunCopyDisk(const TempDir& temp, const std::string& args) {
+    const fs::path err = temp.path() / "stderr.txt";
+    const std::string command = std::string(BRANTOVEL_BINARY_DIR) + "/brantovel-cli copy-disk " + args +
+                                " </dev/null 2>" + err.string() + " >/dev/null";
+    const int status = std::system(command.c_str());
+    std::ifstream in(err);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())};
+}
+
+void Write(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+}
+
+} // namespace
+
+TEST(CopyDiskCommand, CopiesTheStoredDiskAndAsksBeforeReplacingACopy) {
+    TempDir temp;
+    const std::string source = temp.dir() + "archive/ABC_12345678.007";
+    const std::string target = temp.dir() + "copies";
+    Write(source + "/2012/02/25/0001.txt", "report");
+    Write(source + "/0002.txt", "part file");
+    const fs::path place = fs::path(target) / fs::path(source).relative_path();
+
+    Outcome first = RunCopyDisk(temp, source + " " + target);
+    EXPECT_EQ(first.exitCode, 0) << first.stderrText;
+    EXPECT_TRUE(fs::exists(place / "2012/02/25/0001.txt"));
+    EXPECT_FALSE(fs::exists(place / "0002.txt")); // part files are not part of the stored disk
+
+    // A copy already there is replaced only with --yes; without a terminal to
+    // ask, the answer is no, and that is reported as one line per message.
+    Outcome refused = RunCopyDisk(temp, source + " " + target);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.stderrText.find("Nieudana próba wyczyścienia folderu.\n"), std::string::npos)
+        << refused.stderrText;
+
+    Outcome replaced = RunCopyDisk(temp, source + " " + target + " --yes");
+    EXPECT_EQ(replaced.exitCode, 0) << replaced.stderrText;
+    EXPECT_TRUE(fs::exists(place / "2012/02/25/0001.txt"));
+}
+
+TEST(CopyDiskCommand, MissingSourceIsAnError) {
+    TempDir temp;
+    Outcome missing = RunCopyDisk(temp, temp.dir() + "nowhere " + temp.dir() + "copies --yes");
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.stderrText.find("Zawartość dysku nie została skopiowana."), std::string::npos)
+        << missing.stderrText;
+}

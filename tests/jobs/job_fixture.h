@@ -1,0 +1,92 @@
+#pragma once
+// A temporary archive folder with its settings object, and helpers that lay
+// out reports and key files as the printer's commands would leave them.
+#include "archive/THashManager.h"
+#include "archive/TThreadFunc.h"
+#include "archive/key_files.h"
+#include "archive/key_records.h"
+#include "settings/TQor_Params_class.h"
+
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+inline constexpr const char* kPrinter = "ABC 12345678";
+
+inline TSha1Digest Sha1Of(const std::string& bytes) {
+    THashManager h;
+    return h.HashBytes(bytes.data(), bytes.size());
+}
+
+inline std::string ReadFileBytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+// A printer key whose bytes differ per item, so a mix-up shows.
+inline TKeyBlock PrinterKey(std::uint8_t tag) {
+    TKeyBlock k;
+    for (std::size_t i = 0; i < k.size(); ++i)
+        k[i] = static_cast<std::uint8_t>(tag * 31 + i * 7);
+    return k;
+}
+
+// Writes a text file and a matching key file beside it (".txt" -> ".skt").
+inline void WriteKeyedFile(const std::filesystem::path& text, const std::string& bytes,
+                           std::uint8_t keyTag = 1) {
+    WriteFileBytes(text, bytes);
+    std::filesystem::path key = text;
+    key.replace_extension(".skt");
+    WriteKeyFile(key, PrinterKey(keyTag), EncodeDigest(Sha1Of(bytes), SharedCipher()));
+}
+
+// The digest stored in a key file (decoded bytes 0..19).
+inline TSha1Digest StoredDigest(const std::filesystem::path& key) {
+    const TKeyFileContents contents = ReadKeyFile(key, SharedCipher());
+    TSha1Digest d{};
+    std::copy(contents.DecodedDigest.begin(), contents.DecodedDigest.begin() + 20, d.begin());
+    return d;
+}
+
+class JobTest : public ::testing::Test {
+  protected:
+    JobTest() : params(MakeEnv(temp)) {
+        archive = temp.dir() + "archive/";
+        std::filesystem::create_directories(archive);
+        params.FArchiveDir = archive;
+        diskDir = archive + "ABC_12345678.007/";
+    }
+
+    static TSettingsEnv MakeEnv(const TempDir& dir) {
+        TSettingsEnv env;
+        env.RegistryFile = dir.path() / "registry.reg";
+        env.ProgramFile = dir.path() / "brantovel";
+        env.AutostartDir = dir.path() / "autostart";
+        env.DefaultArchiveDir = dir.path() / "archive";
+        return env;
+    }
+
+    // Runs a job to its end and returns its Result.
+    template <class Record> std::int32_t Run(std::int32_t command, Record& record) {
+        auto job = TThreadFunc::Start(command, &record, params);
+        EXPECT_TRUE(job->WaitFor());
+        return LoadResult(record);
+    }
+
+    TempDir temp;
+    TQor_Params params;
+    std::string archive;
+    std::string diskDir;
+};
