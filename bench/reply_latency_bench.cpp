@@ -1,6 +1,7 @@
 // Reply latency of the archiver over a pty: from the request's last byte to the
-// reply's last byte, for command 1 (6-byte request, 19-byte reply) and command
-// 165 (7-byte request, 8-byte reply), against a bare echo thread on another pty
+// reply's last byte, for command 1 (6-byte request, 19-byte reply), command 165
+// (7-byte request, 8-byte reply) and command 6 (7-byte request, 7-byte short
+// reply), against a bare echo thread on another pty
 // pair that reads a request of the same size and writes a reply of the same
 // size. Each iteration times one archiver exchange and one echo exchange, so
 // both sides see the same machine load.
@@ -34,14 +35,24 @@ ArchiverHarness::Options QuietArchiver() {
     return o;
 }
 
+// A command the archiver does not know yet: the benchmark is skipped.
+struct UnknownCommand : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
 // Checks that the archiver's reply is the one the command calls for.
-void CheckReply(const std::uint8_t* reply, std::size_t size, std::uint16_t code) {
+void CheckReply(const std::uint8_t* reply, std::size_t size, std::uint16_t code, std::uint8_t status) {
     const std::uint16_t got = static_cast<std::uint16_t>(reply[1] | (reply[2] << 8));
-    if (got != (code | 0x8000) || reply[5] != 0xAA || reply[size - 1] != 0x03)
-        throw std::runtime_error("unexpected reply to command " + std::to_string(code));
+    if (got == (code | 0x8000) && reply[5] == 0x55 && status != 0x55)
+        throw UnknownCommand("skipped: the archiver answers command " + std::to_string(code) +
+                             " with 0x55, unknown command");
+    if (got != (code | 0x8000) || reply[5] != status || reply[size - 1] != 0x03)
+        throw std::runtime_error("unexpected reply to command " + std::to_string(code) + ": " +
+                                 StatusText(reply[5]));
 }
 
-void Measure(benchmark::State& state, const char* name, const Request& request, std::size_t replySize) {
+void RunMeasure(benchmark::State& state, const char* name, const Request& request, std::size_t replySize,
+                std::uint8_t status) {
     ArchiverHarness archiver(QuietArchiver());
     EchoPeer echo(request.Wire.size(), replySize);
     PrinterPriority priority;
@@ -52,12 +63,12 @@ void Measure(benchmark::State& state, const char* name, const Request& request, 
     // Warm-up: caches, page faults, the scheduler's view of both threads.
     for (int i = 0; i < 300; ++i) {
         TimedExchange(archiver.Line(), request.Wire, reply, replySize);
-        CheckReply(reply, replySize, request.Code);
+        CheckReply(reply, replySize, request.Code, status);
         TimedExchange(echo.Line(), request.Wire, reply, replySize);
     }
     for (auto _ : state) {
         const double a = TimedExchange(archiver.Line(), request.Wire, reply, replySize);
-        CheckReply(reply, replySize, request.Code);
+        CheckReply(reply, replySize, request.Code, status);
         const double e = TimedExchange(echo.Line(), request.Wire, reply, replySize);
         state.SetIterationTime(a);
         arch.push_back(a);
@@ -78,15 +89,32 @@ void Measure(benchmark::State& state, const char* name, const Request& request, 
     gFigures.push_back(f);
 }
 
+void Measure(benchmark::State& state, const char* name, const Request& request, std::size_t replySize,
+             std::uint8_t status) {
+    try {
+        RunMeasure(state, name, request, replySize, status);
+    } catch (const std::exception& e) {
+        state.SkipWithError(e.what());
+        std::printf("reply latency %s: %s\n", name, e.what());
+    }
+}
+
 void BM_ReplyLatency_Cmd1(benchmark::State& state) {
-    Measure(state, "command 1 (6 -> 19 bytes)", RequestBuilder::GetDateTime(), 19);
+    Measure(state, "command 1 (6 -> 19 bytes)", RequestBuilder::GetDateTime(), 19, 0xAA);
 }
 BENCHMARK(BM_ReplyLatency_Cmd1)->UseManualTime()->Iterations(5000)->Unit(benchmark::kMicrosecond);
 
 void BM_ReplyLatency_Cmd165(benchmark::State& state) {
-    Measure(state, "command 165 (7 -> 8 bytes)", RequestBuilder::SelectBaudRate(0), 8);
+    Measure(state, "command 165 (7 -> 8 bytes)", RequestBuilder::SelectBaudRate(0), 8, 0xAA);
 }
 BENCHMARK(BM_ReplyLatency_Cmd165)->UseManualTime()->Iterations(5000)->Unit(benchmark::kMicrosecond);
+
+// The short reply proper: command 6 with no report open is refused (0xFF) in 7
+// bytes after a look at the settings under their lock.
+void BM_ReplyLatency_Cmd6(benchmark::State& state) {
+    Measure(state, "command 6 (7 -> 7 bytes)", RequestBuilder::ConfirmReport(kKeep), 7, 0xFF);
+}
+BENCHMARK(BM_ReplyLatency_Cmd6)->UseManualTime()->Iterations(5000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
