@@ -5,6 +5,7 @@
 #include "settings/ArchOptions_model.h"
 #include "settings/autostart_entry.h"
 
+#include <filesystem>
 #include <iostream>
 #include <optional>
 
@@ -51,7 +52,14 @@ void PrintSettings(const TQor_Params& p, std::ostream& out) {
 }
 
 int RunSettings(const CliOptions& options, const SettingsArgs& args) {
-    TQor_Params params(DefaultSettingsEnv(options.registry));
+    // The autostart entry starts the tray application, which lives beside this
+    // program; an entry naming brantovel-cli itself would start nothing useful.
+    TSettingsEnv env = DefaultSettingsEnv(options.registry);
+    const std::filesystem::path tray = env.ProgramFile.parent_path() / "brantovel";
+    std::error_code ec;
+    const bool trayInstalled = std::filesystem::is_regular_file(tray, ec);
+    if (trayInstalled) env.ProgramFile = tray;
+    TQor_Params params(std::move(env));
     if (!args.port && !args.freeSpace && !args.autostart) {
         PrintSettings(params, std::cout);
         return 0;
@@ -59,7 +67,7 @@ int RunSettings(const CliOptions& options, const SettingsArgs& args) {
 
     std::vector<std::string> ports;
     EnumComPorts(ports);
-    TArchOptionsModel model(params, IsAdmin(params.Env()), ports);
+    TArchOptionsModel model(params, trayInstalled && IsAdmin(params.Env()), ports);
     if (args.port) {
         if (!args.port->empty() && !model.SelectPort(*args.port)) {
             // Unlike the dialog's list, the command line also takes a port that is
@@ -82,6 +90,12 @@ int RunSettings(const CliOptions& options, const SettingsArgs& args) {
     }
     if (args.autostart) {
         bool wanted = *args.autostart == "on";
+        if (wanted != model.Autostart && !trayInstalled) {
+            std::cerr << "brantovel-cli: the autostart entry starts the tray application, which is not installed "
+                         "beside brantovel-cli (" << tray.string() << "); to start the headless archiver with the "
+                         "system, run `brantovel-cli run` from a service instead\n";
+            return 1;
+        }
         if (wanted != model.Autostart && !model.AutostartEnabled) {
             std::cerr << "brantovel-cli: the autostart entry cannot be changed: "
                       << params.Env().AutostartDir.string() << " is not writable\n";

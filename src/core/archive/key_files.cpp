@@ -3,11 +3,9 @@
 #include "platform/file_sync.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
-#include <random>
 #include <string>
 #include <system_error>
 
@@ -25,35 +23,6 @@ using File = std::unique_ptr<std::FILE, FileClose>;
     throw std::system_error(code, std::generic_category(), std::string(what) + " " + path.string());
 }
 
-// A name beside the target that no other writer picks: a per-process random
-// part and a counter, and the file is created exclusively all the same.
-fs::path TemporaryNameFor(const fs::path& target) {
-    static const unsigned long long processPart = [] {
-        std::random_device rd;
-        return (static_cast<unsigned long long>(rd()) << 32) ^ rd();
-    }();
-    static std::atomic<unsigned long long> counter{0};
-    char suffix[48];
-    std::snprintf(suffix, sizeof suffix, ".%016llx%llu.tmp", processPart, counter.fetch_add(1));
-    fs::path name = target;
-    name += suffix;
-    return name;
-}
-
-// Writes the two blocks to a new file at `path`; closes it before returning.
-void WriteNewFile(const fs::path& path, const TKeyBlock& printerKey, const TKeyBlock& encodedDigest) {
-    errno = 0;
-    File file(std::fopen(path.c_str(), "wbx"));
-    if (!file) ThrowFileError(path, "cannot create");
-    errno = 0;
-    if (std::fwrite(printerKey.data(), 1, printerKey.size(), file.get()) != printerKey.size() ||
-        std::fwrite(encodedDigest.data(), 1, encodedDigest.size(), file.get()) != encodedDigest.size() ||
-        std::fflush(file.get()) != 0)
-        ThrowFileError(path, "cannot write");
-    errno = 0;
-    if (std::fclose(file.release()) != 0) ThrowFileError(path, "cannot close");
-}
-
 } // namespace
 
 TKeyBlock EncodeDigest(const TSha1Digest& digest, const TBlowfish_cipher& cipher) {
@@ -64,17 +33,10 @@ TKeyBlock EncodeDigest(const TSha1Digest& digest, const TBlowfish_cipher& cipher
 }
 
 void WriteKeyFile(const fs::path& path, const TKeyBlock& printerKey, const TKeyBlock& encodedDigest) {
-    const fs::path temporary = TemporaryNameFor(path);
-    try {
-        WriteNewFile(temporary, printerKey, encodedDigest);
-        FlushFile(temporary);
-        fs::rename(temporary, path);  // replaces an existing key file in one step
-    } catch (...) {
-        std::error_code ignored;  // the original failure is the one worth reporting
-        fs::remove(temporary, ignored);
-        throw;
-    }
-    FlushFolder(path.parent_path());
+    char bytes[kKeyFileSize];
+    std::copy(printerKey.begin(), printerKey.end(), bytes);
+    std::copy(encodedDigest.begin(), encodedDigest.end(), bytes + printerKey.size());
+    ReplaceFileAtomically(path, std::string_view(bytes, sizeof bytes));
 }
 
 TKeyFileContents ReadKeyFile(const fs::path& path, const TBlowfish_cipher& cipher) {

@@ -21,6 +21,9 @@ std::string ReadField(const std::uint8_t* field, std::size_t width);
 std::string AnsiToUtf8(std::string_view ansi);
 std::string Utf8ToAnsi(std::string_view utf8);
 
+// Appends one code point to a UTF-8 text.
+void AppendUtf8(std::string& out, char32_t cp);
+
 // ASCII-only case mapping (the archive's names are ASCII in practice; other
 // bytes are left unchanged).
 std::string AsciiUpper(std::string_view s);

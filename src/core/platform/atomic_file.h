@@ -1,8 +1,8 @@
 #pragma once
 // File operations of the settings store: an exclusive lock that several
-// processes share through a lock file, replacing a file so that readers and a
-// crash only ever see the old or the new content, and the writability check
-// that stands for "may open the key with full access".
+// processes share through a lock file, and the writability checks that stand
+// for "may open the key with full access". Files are replaced with
+// ReplaceFileAtomically (platform/file_sync.h).
 #include <filesystem>
 #include <string_view>
 
@@ -19,13 +19,6 @@ class TRegistryFileLock {
   private:
     int fd_ = -1;
 };
-
-// Writes `content` to a temporary file beside `target`, flushes it to disk,
-// renames it over `target` and flushes the folder, so that `target` holds
-// either its old or its new content whatever happens. An existing target's
-// permission bits are kept. Throws std::system_error on failure (the target is
-// then unchanged).
-void ReplaceRegistryFileAtomically(const std::filesystem::path& target, std::string_view content);
 
 // Whether files may be created in `folder`: it exists (or can be created, which
 // this does) and the process may write into it.

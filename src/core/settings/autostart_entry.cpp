@@ -2,6 +2,7 @@
 
 #include "common/text.h"
 #include "platform/atomic_file.h"
+#include "platform/file_sync.h"
 #include "settings/registry_hive.h"
 
 #include <fstream>
@@ -125,7 +126,7 @@ void TAutostartFolder::WriteValue(std::string_view name, std::string_view data) 
     std::string content = "[Desktop Entry]\nType=Application\nName=" + std::string(name) +
                           "\nExec=" + std::string(data) + "\nX-GNOME-Autostart-enabled=true\n";
     try {
-        ReplaceRegistryFileAtomically(target, content);
+        ReplaceFileAtomically(target, content);
     } catch (const std::system_error& e) {
         throw ERegistryException(std::string("Cannot write the autostart entry: ") + e.what());
     }

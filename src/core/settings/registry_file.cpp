@@ -1,6 +1,7 @@
 #include "settings/registry_file.h"
 
 #include "platform/atomic_file.h"
+#include "platform/file_sync.h"
 
 #include <fstream>
 #include <sstream>
@@ -38,7 +39,7 @@ void TRegistryFile::Update(const std::function<void(TRegistryHive&)>& change) co
         TRegistryFileLock lock(lockFile);
         TRegistryHive hive = Load();
         change(hive);
-        ReplaceRegistryFileAtomically(path_, hive.Serialize());
+        ReplaceFileAtomically(path_, hive.Serialize());
     } catch (const std::system_error& e) {
         throw ERegistryException(std::string("Cannot save the settings store: ") + e.what());
     }

@@ -421,23 +421,7 @@ bool TRegistryHive::DeleteValue(std::string_view keyPath, std::string_view name)
 
 std::string Utf16LeToUtf8(const std::vector<std::uint8_t>& bytes) {
     std::string out;
-    auto put = [&out](std::uint32_t cp) {
-        if (cp < 0x80) {
-            out += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            out += static_cast<char>(0xC0 | (cp >> 6));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            out += static_cast<char>(0xE0 | (cp >> 12));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (cp >> 18));
-            out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-    };
+    auto put = [&out](std::uint32_t cp) { AppendUtf8(out, cp); };
     std::size_t n = bytes.size() / 2;
     for (std::size_t i = 0; i < n; ++i) {
         std::uint32_t u = bytes[2 * i] | (bytes[2 * i + 1] << 8);

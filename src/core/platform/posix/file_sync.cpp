@@ -1,9 +1,13 @@
 #include "platform/file_sync.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdio>
+#include <random>
 #include <string>
 #include <system_error>
 
@@ -25,7 +29,64 @@ void SyncPath(const std::filesystem::path& path, int flags, const char* what) {
         throw std::system_error(syncError, std::generic_category(), std::string("fsync ") + path.string());
 }
 
+[[noreturn]] void ThrowErrno(const std::string& what, const std::filesystem::path& p) {
+    throw std::system_error(errno, std::generic_category(), what + " " + p.string());
+}
+
+// A name beside the target that no other writer picks: a per-process random
+// part and a counter; the file is created exclusively all the same.
+std::filesystem::path TemporaryNameFor(const std::filesystem::path& target) {
+    static const unsigned long long processPart = [] {
+        std::random_device rd;
+        return (static_cast<unsigned long long>(rd()) << 32) ^ rd();
+    }();
+    static std::atomic<unsigned long long> counter{0};
+    char suffix[48];
+    std::snprintf(suffix, sizeof suffix, ".%016llx%llu.tmp", processPart, counter.fetch_add(1));
+    std::filesystem::path name = target;
+    name += suffix;
+    return name;
+}
+
+void WriteAll(int fd, std::string_view content, const std::filesystem::path& p) {
+    while (!content.empty()) {
+        ssize_t n = ::write(fd, content.data(), content.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ThrowErrno("cannot write", p);
+        }
+        content.remove_prefix(static_cast<std::size_t>(n));
+    }
+}
+
 } // namespace
+
+void ReplaceFileAtomically(const std::filesystem::path& target, std::string_view content) {
+    mode_t mode = 0644;
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
+
+    const std::filesystem::path temp = TemporaryNameFor(target);
+    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) ThrowErrno("cannot create", temp);
+    try {
+        WriteAll(fd, content, temp);
+        if (::fchmod(fd, mode) != 0) ThrowErrno("cannot set the permissions of", temp);
+        if (::fsync(fd) != 0) ThrowErrno("cannot flush", temp);
+        if (::close(fd) != 0) {
+            fd = -1;
+            ThrowErrno("cannot close", temp);
+        }
+        fd = -1;
+        if (::rename(temp.c_str(), target.c_str()) != 0) ThrowErrno("cannot replace", target);
+    } catch (...) {
+        if (fd >= 0) ::close(fd);
+        ::unlink(temp.c_str());
+        throw;
+    }
+    // The rename itself becomes lasting only when the folder is flushed.
+    FlushFolder(target.parent_path());
+}
 
 void FlushFile(const std::filesystem::path& path) { SyncPath(path, O_RDONLY, "cannot open for fsync"); }
 
