@@ -8,6 +8,10 @@
 // Goal: the archiver stores blocks at no less than half the echo's rate. The
 // counters carry both rates and their ratio; a summary line is printed at the end.
 //
+// Run for report mode 0 (the report written straight into its dated folder)
+// and mode 2 (part mode: a part file that a restarted archiver reopens and goes
+// on appending to).
+//
 // The archiver must know commands 2 (open disk), 3 (open report) and 4; while it
 // answers command 2 with 0x55 (unknown command) the benchmark is skipped.
 #include "archiver_harness.h"
@@ -18,7 +22,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <optional>
+#include <vector>
 #include <string>
 
 namespace {
@@ -32,9 +36,10 @@ constexpr std::size_t kRequestSize = kMaxTextBlock + 10;
 constexpr std::size_t kReplySize = 7;
 
 struct RateFigures {
+    int Mode = 0;
     double ArchRate = 0, EchoRate = 0;
 };
-std::optional<RateFigures> gFigures;
+std::vector<RateFigures> gFigures;
 std::string gSkipped;
 
 // 528 bytes of report text, no NUL.
@@ -55,9 +60,9 @@ bool OpenDisk(LinkClient& link) {
     return true;
 }
 
-void OpenReport(LinkClient& link, std::uint16_t number) {
+void OpenReport(LinkClient& link, std::uint16_t number, std::uint8_t mode) {
     link.Expect(RequestBuilder::OpenReport(kPrinter, kDisk, number, TQor_Date{2012, 2, 25},
-                                           static_cast<std::uint32_t>(kBlocksPerReport * kMaxTextBlock), 0),
+                                           static_cast<std::uint32_t>(kBlocksPerReport * kMaxTextBlock), mode),
                 "open report (command 3)", 0xAA);
 }
 
@@ -72,8 +77,9 @@ void RunBlockRate(benchmark::State& state) {
         state.SkipWithError(gSkipped.c_str());
         return;
     }
+    const auto mode = static_cast<std::uint8_t>(state.range(0));
     std::uint16_t report = 1;
-    OpenReport(archiver.Link(), report);
+    OpenReport(archiver.Link(), report, mode);
 
     const Request block = RequestBuilder::WriteReportPart(Block());
     if (block.Wire.size() != kRequestSize) throw std::runtime_error("a block frame is not 538 bytes");
@@ -89,7 +95,7 @@ void RunBlockRate(benchmark::State& state) {
     for (auto _ : state) {
         if (++blocks % kBlocksPerReport == 0) {
             state.PauseTiming();
-            OpenReport(archiver.Link(), ++report);
+            OpenReport(archiver.Link(), ++report, mode);
             state.ResumeTiming();
         }
         const double a = send(archiver.Line());
@@ -103,12 +109,12 @@ void RunBlockRate(benchmark::State& state) {
         echoSeconds += e;
     }
     const double n = static_cast<double>(state.iterations());
-    RateFigures f{n / archSeconds, n / echoSeconds};
+    RateFigures f{mode, n / archSeconds, n / echoSeconds};
     state.counters["arch_blocks_per_s"] = f.ArchRate;
     state.counters["echo_blocks_per_s"] = f.EchoRate;
     state.counters["rate_ratio"] = f.ArchRate / f.EchoRate;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kMaxTextBlock));
-    gFigures = f;
+    gFigures.push_back(f);
 }
 
 void BM_BlockRate(benchmark::State& state) {
@@ -118,7 +124,7 @@ void BM_BlockRate(benchmark::State& state) {
         state.SkipWithError(e.what());
     }
 }
-BENCHMARK(BM_BlockRate)->UseManualTime()->Iterations(3000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BlockRate)->ArgName("mode")->Arg(0)->Arg(2)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
@@ -130,11 +136,12 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
     std::printf("(%s; load average %s)\n", cpu >= 0 ? ("all threads on CPU " + std::to_string(cpu)).c_str() : "threads not pinned",
                 linkbench::LoadAverage().c_str());
-    if (gFigures)
-        std::printf("block rate (528-byte blocks, command 4): archiver %.0f blocks/s, echo %.0f blocks/s, "
-                    "ratio %.2f (goal >= 0.5)\n",
-                    gFigures->ArchRate, gFigures->EchoRate, gFigures->ArchRate / gFigures->EchoRate);
-    else if (!gSkipped.empty())
+    for (const RateFigures& f : gFigures)
+        std::printf("block rate (528-byte blocks, command 4, report mode %d): archiver %.0f blocks/s, echo %.0f "
+                    "blocks/s, ratio %.2f (goal >= 0.5) - %s\n",
+                    f.Mode, f.ArchRate, f.EchoRate, f.ArchRate / f.EchoRate,
+                    f.ArchRate / f.EchoRate >= 0.5 ? "met" : "MISSED");
+    if (gFigures.empty() && !gSkipped.empty())
         std::printf("block rate: %s\n", gSkipped.c_str());
     return 0;
 }
