@@ -8,6 +8,7 @@
 #include "fake_com_port.h"
 #include "link/TQor_Arhiver_class.h"
 #include "settings/TQor_Params_class.h"
+#include "temp_dir.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,10 +16,12 @@
 
 namespace {
 TQor_Params& Params() {
+    // A private folder: the frames may reach the archive handlers.
+    static TempDir root;
     static TQor_Params params([] {
         TSettingsEnv env;
-        env.RegistryFile = std::filesystem::temp_directory_path() / "brantovel_fuzz_registry.reg";
-        env.DefaultArchiveDir = std::filesystem::temp_directory_path();
+        env.RegistryFile = root.path() / "registry.reg";
+        env.DefaultArchiveDir = root.path() / "archive";
         return env;
     }());
     return params;

@@ -3,7 +3,6 @@
 //
 // The archiver's component joins the tree separately from the simulator; until
 // it is there this program has no tests.
-#if __has_include("link/TQor_Arhiver_class.h")
 #include "archiver_harness.h"
 #include "common/le_bytes.h"
 #include "request_builder.h"
@@ -91,4 +90,3 @@ TEST(LinkE2E, SpeedChangeAnswersAtTheNewSpeed) {
 }
 
 } // namespace
-#endif

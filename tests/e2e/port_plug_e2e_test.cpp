@@ -29,6 +29,9 @@ protected:
         params_->FArchiveDir = archive_.dir();
     }
 
+    // The archiver's threads call back into this fixture: end them first.
+    void TearDown() override { archiver_.reset(); }
+
     void StartArchiver(const std::string& port) {
         {
             std::lock_guard lock(params_->SettingsLock);
@@ -43,10 +46,19 @@ protected:
         archiver_ = std::make_unique<TQor_Arhiver>(*params_, std::move(o));
     }
 
-    // Waits (on device-change events, not on a clock tick) until the port is in the wanted state.
-    bool WaitConnected(bool wanted, std::chrono::milliseconds timeout = 10s) {
+    // The number of device-change re-checks so far.
+    int DevChanges() {
+        std::lock_guard lock(m_);
+        return devChanges_;
+    }
+
+    // Waits (on device-change events, not on a clock tick) for a re-check after
+    // `mark` that leaves the port in the wanted state. The event comes after the
+    // whole re-check, so a reopened port has purged its queues by then.
+    bool WaitConnected(bool wanted, int mark, std::chrono::milliseconds timeout = 10s) {
         std::unique_lock lock(m_);
-        return cv_.wait_for(lock, timeout, [&] { return archiver_->PortConnected() == wanted; });
+        return cv_.wait_for(lock, timeout,
+                            [&] { return devChanges_ > mark && archiver_->PortConnected() == wanted; });
     }
 
     std::string ComError() {
@@ -82,15 +94,19 @@ TEST_F(PortPlugTest, UnpluggedPortIsClosedAndReopenedWithEmptyQueuesWhenItComesB
     ASSERT_TRUE(archiver_->PortConnected()) << ComError();
     ExpectTimeReply(*first);
 
+    // Pulling the adapter: its device disappears and so does its name.
+    int mark = DevChanges();
     first->Unplug();
-    ASSERT_TRUE(WaitConnected(false)) << "the port stayed open after its device went away";
+    link.Remove();
+    ASSERT_TRUE(WaitConnected(false, mark)) << "the port stayed open after its device went away";
 
     // Bytes that wait on the new device before the port opens must not be taken
     // for the start of the printer's next frame.
     TestPty second;
     second.Write(std::string_view("\x02\x01\x00\x05", 4));
+    mark = DevChanges();
     link.PointTo(second.SlavePath());
-    ASSERT_TRUE(WaitConnected(true)) << ComError();
+    ASSERT_TRUE(WaitConnected(true, mark)) << ComError();
     ExpectTimeReply(second);
 }
 

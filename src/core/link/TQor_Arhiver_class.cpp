@@ -1,11 +1,15 @@
 // TQor_Arhiver: construction, destruction, the port and the loop thread.
 #include "link/TQor_Arhiver_class.h"
 
+#include "archive/TThreadFunc.h"
 #include "link/TComPort.h"
 #include "platform/device_watch.h"
+#include "platform/report_file.h"
 #include "settings/TQor_Params_class.h"
 
+#include <algorithm>
 #include <cstring>
+#include <stdexcept>
 #include <iostream>
 
 namespace {
@@ -57,9 +61,61 @@ TQor_Arhiver::TQor_Arhiver(TQor_Params& aParams, TQor_ArhiverOptions options)
     TryOpenCom();
 }
 
+namespace {
+// How long a handler waits for the previous job on a record before it gives up
+// (status 0x99), and how long the destruction waits for running jobs.
+constexpr std::chrono::seconds kJobWait{30};
+constexpr std::chrono::seconds kShutdownJobWait{10};
+} // namespace
+
 // Creation steps of the command families, in this order: reopen the part file a
 // previous run left open (OpenPartFile), then set up the job records.
-void TQor_Arhiver::CreateCommandState() {}
+void TQor_Arhiver::CreateCommandState() {
+    try {
+        OpenPartFile();
+    } catch (const std::exception& e) {
+        // The archiver still starts: the printer gets 0x99 for the blocks of the
+        // report until it opens one again.
+        ReportError(std::string("The current report file could not be reopened: ") + e.what());
+    }
+    // The records start as "no job yet" (the verification record too: a poll
+    // before any verification ran must not read as a successful one).
+    PublishResult(fRDParams, kResultNoJob);
+    PublishResult(fDLParams, kResultNoJob);
+    PublishResult(fRKParams, kResultNoJob);
+    PublishResult(fFKParams, kResultNoJob);
+    PublishResult(fDKParams, kResultNoJob);
+    fRDParams.Directory.clear();
+    fDLParams.FileName.clear();
+    fDLParams.Text.clear();
+    fDLParams.EncodedKey.fill(0);
+}
+
+bool TQor_Arhiver::JobRunning(const std::shared_ptr<TThreadFunc>& slot) { return slot && !slot->Finished(); }
+
+void TQor_Arhiver::AwaitJob(std::shared_ptr<TThreadFunc>& slot, bool askToStop) {
+    if (!slot) return;
+    if (askToStop) slot->Terminate();
+    if (!slot->WaitFor(std::chrono::duration_cast<std::chrono::milliseconds>(kJobWait)))
+        throw std::runtime_error("the previous job on this record is still running");
+    slot.reset();
+}
+
+void TQor_Arhiver::StartJob(std::shared_ptr<TThreadFunc>& slot, std::int32_t aCommand, void* record,
+                            bool askToStop) {
+    AwaitJob(slot, askToStop);
+    slot = TThreadFunc::Start(aCommand, record, fParams);
+}
+
+bool TQor_Arhiver::WaitForJobs(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (auto* slot : {&fRDThr, &fDLThr, &fRKThr, &fFKThr, &fDKThr}) {
+        if (!*slot) continue;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (!(*slot)->WaitFor(std::max(left, std::chrono::milliseconds(0)))) return false;
+    }
+    return true;
+}
 
 TQor_Arhiver::~TQor_Arhiver() {
     // No new device changes; then no timer; then the loop thread ends, so nothing
@@ -79,6 +135,14 @@ TQor_Arhiver::~TQor_Arhiver() {
     } catch (const std::exception& e) {
         ReportError(e.what());
     }
+    // Jobs still running are let finish (bounded) rather than cut off mid-write.
+    if (!WaitForJobs(std::chrono::duration_cast<std::chrono::milliseconds>(kShutdownJobWait))) {
+        // A job that does not end writes into its record until it does: leave
+        // the records in place rather than free them under it.
+        ReportError("A background job was still running when the archiver ended.");
+        (void)fRecords.release();
+    }
+    fRepStream.reset();
 }
 
 std::string TQor_Arhiver::ConfiguredPort() const {

@@ -14,11 +14,14 @@
 // Lock order: link lock, then settings lock, then SHA-1 lock. The port is never
 // closed while the link lock is held (closing joins the event thread).
 //
-// Command families live in separate files (TQor_Arhiver_link_cmds.cpp for the
-// link commands, later _disk.cpp, _report.cpp, _label.cpp). To add a command:
+// Command families live in separate files: TQor_Arhiver_link_cmds.cpp (1, 8,
+// 165, 166), TQor_Arhiver_disk.cpp (2, 9, 10, 23, 25 and the report stream),
+// TQor_Arhiver_report.cpp (3, 4, 5, 6, 7), TQor_Arhiver_label.cpp (18, 19, 20,
+// 21) and TQor_Arhiver_polls.cpp (the rebuilt poll replies). To add a command:
 // declare its handler below as `void Name(TLinkFrame& request, TLinkFrame& reply)`,
 // add its case to Dispatch (TQor_Arhiver_rx.cpp, the one switch), and, for a
 // command whose job the printer polls, its case to RebuildPollReply.
+#include "archive/key_records.h"
 #include "link/TCustomComPort.h"
 #include "link/link_frame.h"
 #include "platform/clock.h"
@@ -36,6 +39,8 @@
 
 class TQor_Params;
 class DeviceWatch;
+class TReportFile;
+class TThreadFunc;
 
 // How the archiver is wired to the world. Every member has a working default;
 // tests replace the port, the port check, the clock and the timer.
@@ -106,6 +111,22 @@ public:
     // The link lock. The copy tools hold it while they close and reopen the report file.
     std::mutex& LinkLock() { return fLinkLock; }
 
+    // ---- The report stream (call with the link lock held; TQor_Arhiver_disk.cpp)
+    // Closes the open current report file, if any.
+    void ClosePartFile();
+    // ClosePartFile, then, in part mode with a current report file named in the
+    // settings, reopens that file at its end (creating it when missing). Errors
+    // reach the caller; the stream then stays closed.
+    void OpenPartFile();
+    // Whether a report file is open, and its path.
+    bool ReportStreamOpen() const;
+    std::string ReportStreamPath() const;
+
+    // ---- Background jobs
+    // Waits until every job this archiver started has finished; false when one
+    // still runs after `timeout`.
+    bool WaitForJobs(std::chrono::milliseconds timeout);
+
     // ---- Test hooks
     // Whether the inter-character timer is running.
     bool RxTimerArmed() const;
@@ -141,6 +162,16 @@ private:
     // ---- Creation steps of the command families (TQor_Arhiver_class.cpp)
     void CreateCommandState();
 
+    // ---- Job slots (TQor_Arhiver_class.cpp). One job object per record; a new
+    // job on a record first lets the running one finish (asking the disk key job
+    // to stop), so that two jobs never work on one record.
+    // Waits for the job in `slot`, if any; throws when it does not end in time.
+    void AwaitJob(std::shared_ptr<TThreadFunc>& slot, bool askToStop = false);
+    // AwaitJob, then starts job `aCommand` on `record` and keeps it in `slot`.
+    void StartJob(std::shared_ptr<TThreadFunc>& slot, std::int32_t aCommand, void* record, bool askToStop = false);
+    // Whether the job in `slot` still runs.
+    static bool JobRunning(const std::shared_ptr<TThreadFunc>& slot);
+
     // ---- Receive engine (TQor_Arhiver_rx.cpp)
     void ReceiveLocked(int Count);
     void Dispatch(TLinkFrame& request, TLinkFrame& reply);
@@ -159,6 +190,49 @@ private:
     void IgnoreFrame(TLinkFrame& request, TLinkFrame& reply);      // 8
     void SelectBaudRate(TLinkFrame& request, TLinkFrame& reply);   // 165
     void ApplyBaudRate(TLinkFrame& request, TLinkFrame& reply);    // 166
+
+    // ---- Disk commands (TQor_Arhiver_disk.cpp)
+    void OpenDisk(TLinkFrame& request, TLinkFrame& reply);         // 2
+    void GetDiskKey(TLinkFrame& request, TLinkFrame& reply);       // 9
+    void ConfirmDiskKey(TLinkFrame& request, TLinkFrame& reply);   // 10
+    void StartDiskKey(TLinkFrame& request, TLinkFrame& reply);     // 23
+    void WriteDiskKeyFile(TLinkFrame& request, TLinkFrame& reply); // 25
+    std::uint8_t OpenDiskWork(TLinkFrame& request);
+    std::uint8_t StartDiskKeyWork(TLinkFrame& request);
+    std::uint8_t WriteDiskKeyFileWork(TLinkFrame& request);
+    std::uint8_t ConfirmDiskKeyWork(std::uint8_t choice);
+    void ClearLeftoverPartFiles(const std::string& diskDir);
+
+    // ---- Report commands (TQor_Arhiver_report.cpp)
+    void OpenReport(TLinkFrame& request, TLinkFrame& reply);       // 3
+    void WriteReportPart(TLinkFrame& request, TLinkFrame& reply);  // 4
+    void CloseReport(TLinkFrame& request, TLinkFrame& reply);      // 5
+    void ConfirmReport(TLinkFrame& request, TLinkFrame& reply);    // 6
+    void CheckFileKey(TLinkFrame& request, TLinkFrame& reply);     // 7
+    std::uint8_t OpenReportWork(TLinkFrame& request);
+    std::uint8_t WriteReportPartWork(TLinkFrame& request);
+    std::uint8_t CloseReportWork(TLinkFrame& request);
+    std::uint8_t ConfirmReportWork(std::uint8_t choice);
+    std::uint8_t CheckFileKeyWork(TLinkFrame& request);
+
+    // ---- Disk label commands (TQor_Arhiver_label.cpp)
+    void ConfirmDiskLabel(TLinkFrame& request, TLinkFrame& reply);   // 18
+    void OpenDiskLabel(TLinkFrame& request, TLinkFrame& reply);      // 19
+    void WriteDiskLabelPart(TLinkFrame& request, TLinkFrame& reply); // 20
+    void CloseDiskLabel(TLinkFrame& request, TLinkFrame& reply);     // 21
+    std::uint8_t ConfirmDiskLabelWork(std::uint8_t choice);
+    std::uint8_t OpenDiskLabelWork(TLinkFrame& request);
+    std::uint8_t WriteDiskLabelPartWork(TLinkFrame& request);
+    std::uint8_t CloseDiskLabelWork(TLinkFrame& request);
+    // The label checks shared by 19 and 21 (name, printer number, disk).
+    bool LabelChecksPass(const std::string& labelName, const std::string& cashRegister, std::uint16_t disk);
+
+    // ---- Rebuilt poll replies (TQor_Arhiver_polls.cpp); each returns the wire length.
+    std::size_t PollDiskWipe(TLinkFrame& reply);   // 0x8002, job 1
+    std::size_t PollReportKey(TLinkFrame& reply);  // 0x8005, job 3
+    std::size_t PollFileKey(TLinkFrame& reply);    // 0x8007, job 4
+    std::size_t PollDiskKey(TLinkFrame& reply);    // 0x8009, job 5
+    std::size_t PollDiskLabel(TLinkFrame& reply);  // 0x8015, job 2
 
     // ---- Ports and loop thread (TQor_Arhiver_class.cpp)
     void TryOpenComLocked();
@@ -192,6 +266,29 @@ private:
     TLinkFrame POut{};
     TLinkFrame PLastCmd{};
     std::uint8_t fScratch[kScratchSize]{};
+
+    // The job records, on the heap: when a job outlives the bounded wait at
+    // destruction, the block is left behind rather than freed under it.
+    struct TJobRecords {
+        TthrRemoveDirectoryParams RD;
+        TthrDiskLabelParams DL;
+        TthrReportSHA1Params RK;
+        TthrFileSHA1Params FK;
+        TthrDiskKeyParams DK;
+    };
+    std::unique_ptr<TJobRecords> fRecords = std::make_unique<TJobRecords>();
+
+    // Fields of the command families (under the link lock).
+    TthrRemoveDirectoryParams& fRDParams = fRecords->RD; // job 1
+    TthrDiskLabelParams& fDLParams = fRecords->DL;       // job 2; also the open label's name and text
+    TthrReportSHA1Params& fRKParams = fRecords->RK;      // job 3
+    TthrFileSHA1Params& fFKParams = fRecords->FK;        // job 4
+    std::unique_ptr<TReportFile> fRepStream;             // the open current report file
+    std::shared_ptr<TThreadFunc> fDKThr;                 // the last disk key job started
+    std::string fDiskSkt;                                // the last disk key file written
+    TthrDiskKeyParams& fDKParams = fRecords->DK;         // job 5
+    // The last job started on each of the other records.
+    std::shared_ptr<TThreadFunc> fRDThr, fDLThr, fRKThr, fFKThr;
 
     std::unique_ptr<TCustomComPort> fComPort;
     std::atomic<bool> fHungUp{false};

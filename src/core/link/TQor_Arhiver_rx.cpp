@@ -62,12 +62,26 @@ void TQor_Arhiver::ReceiveLocked(int Count) {
     Dispatch(PAna.Frame, POut);
 }
 
-// The one dispatch of request codes. Each command family adds its cases here
-// (disk: 2, 9, 10, 23, 25; report: 3, 4, 5, 6, 7; label: 18, 19, 20, 21).
+// The one dispatch of request codes (link: 1, 8, 165, 166; disk: 2, 9, 10, 23,
+// 25; report: 3, 4, 5, 6, 7; label: 18, 19, 20, 21).
 void TQor_Arhiver::Dispatch(TLinkFrame& request, TLinkFrame& reply) {
     switch (FrameCmd(request)) {
     case 1: GetDateTime(request, reply); break;
+    case 2: OpenDisk(request, reply); break;
+    case 3: OpenReport(request, reply); break;
+    case 4: WriteReportPart(request, reply); break;
+    case 5: CloseReport(request, reply); break;
+    case 6: ConfirmReport(request, reply); break;
+    case 7: CheckFileKey(request, reply); break;
     case 8: IgnoreFrame(request, reply); break;
+    case 9: GetDiskKey(request, reply); break;
+    case 10: ConfirmDiskKey(request, reply); break;
+    case 18: ConfirmDiskLabel(request, reply); break;
+    case 19: OpenDiskLabel(request, reply); break;
+    case 20: WriteDiskLabelPart(request, reply); break;
+    case 21: CloseDiskLabel(request, reply); break;
+    case 23: StartDiskKey(request, reply); break;
+    case 25: WriteDiskKeyFile(request, reply); break;
     case 165: SelectBaudRate(request, reply); break;
     case 166: ApplyBaudRate(request, reply); break;
     case kRepeatRequest: RepeatRequest(request, reply); break;
@@ -100,20 +114,7 @@ void TQor_Arhiver::RepeatRequest(TLinkFrame&, TLinkFrame& reply) {
     ResetBuffer(PBuf);
 }
 
-// Extension point of the job families: each rebuilds its poll reply from its
-// job record's Result (read first, with acquire ordering) and returns the wire
-// length. Until a family is in place its poll answers nothing.
-//   0x8002 disk wipe (job 1)      -> the disk family
-//   0x8009 disk key (job 5)       -> the disk family
-//   0x8005 report key (job 3)     -> the report family
-//   0x8007 file verification (4)  -> the report family
-//   0x8015 disk label (job 2)     -> the label family
-std::size_t TQor_Arhiver::RebuildPollReply(std::uint16_t code, TLinkFrame& reply) {
-    (void)reply;
-    switch (code) {
-    default: return 0;
-    }
-}
+// RebuildPollReply: TQor_Arhiver_polls.cpp.
 
 // Timer 1 expired: whatever was gathered is thrown away with the queues.
 void TQor_Arhiver::RxTimeoutLocked() {

@@ -1,0 +1,148 @@
+#pragma once
+// An archiver on the in-memory port over a real temporary archive folder and a
+// real hive file; requests are built as the printer builds them and every
+// reply is parsed (envelope, checksum, decoding) before a test looks at it.
+#include "fake_com_port.h"
+#include "link/TQor_Arhiver_class.h"
+#include "reply_parser.h"
+#include "request_builder.h"
+#include "settings/TQor_Params_class.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+inline constexpr const char* kPrinter = "ABC 12345678";
+inline constexpr TQor_Date kDay{2012, 2, 25};
+
+class HandlerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(Archive());
+        TSettingsEnv env;
+        env.RegistryFile = dir.path() / "registry.reg";
+        env.DefaultArchiveDir = Archive();
+        params = std::make_unique<TQor_Params>(env);
+        {
+            std::lock_guard lk(params->SettingsLock);
+            params->FArchiveDir = Archive().string() + "/";
+            params->FFreeDiskSpace = 0;
+            params->fComPort = "/dev/ttyFAKE0";
+            params->WriteParams(false);
+        }
+        Start();
+    }
+    void TearDown() override { arch.reset(); }
+
+    // (Re)builds the archiver over the same settings file, as a restart does.
+    void Start() {
+        arch.reset();
+        TQor_ArhiverOptions o;
+        o.PortFactory = [this] {
+            auto p = std::make_unique<FakeComPort>();
+            port = p.get();
+            return std::unique_ptr<TCustomComPort>(std::move(p));
+        };
+        o.IsComPort = [](const std::string&) { return true; };
+        o.WatchDevices = false;
+        o.AutoRxTimer = false;
+        o.OnError = [this](const std::string& e) { errors.push_back(e); };
+        arch = std::make_unique<TQor_Arhiver>(*params, std::move(o));
+    }
+    void Restart() {
+        arch.reset();
+        params = std::make_unique<TQor_Params>(params->Env());
+        Start();
+    }
+
+    fs::path Archive() const { return dir.path() / "archive"; }
+    fs::path Disk(int n = 7) const {
+        char name[32];
+        std::snprintf(name, sizeof name, "ABC_12345678.%.3d", n);
+        return Archive() / name;
+    }
+
+    // Sends the frame; returns every write the archiver made in answer.
+    std::vector<FakeComPort::Bytes> Raw(const std::vector<std::uint8_t>& wire) {
+        port->TakeWrites();
+        EXPECT_TRUE(port->Push(wire));
+        return port->TakeWrites();
+    }
+    // Sends a request and parses its one reply, which must carry `expectCode`
+    // (the request's own code unless a repeat request polls another).
+    Reply Send(const Request& r, std::optional<std::uint16_t> expectCode = std::nullopt) {
+        auto writes = Raw(r.Wire);
+        if (writes.size() != 1) {
+            ADD_FAILURE() << "expected one reply to command " << r.Code << ", got " << writes.size();
+            return Reply{};
+        }
+        return ParseReply(writes[0], expectCode.value_or(r.Code), "test");
+    }
+    std::uint8_t StatusOf(const Request& r) { return Send(r).Status; }
+
+    // Waits for the archiver's jobs (a test hook; no sleeping), then polls.
+    Reply Poll(std::uint16_t polledCode) {
+        EXPECT_TRUE(arch->WaitForJobs(std::chrono::seconds(20)));
+        return Send(RequestBuilder::Repeat(), polledCode);
+    }
+
+    // The settings as persisted.
+    TQor_Params Stored() const { return TQor_Params(params->Env()); }
+
+    static std::string ReadAll(const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    static void WriteAll(const fs::path& p, const std::string& s) {
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << s;
+    }
+    // Every path below the temporary folder, to prove nothing lands elsewhere.
+    std::vector<fs::path> EverythingOutsideArchive() const {
+        std::vector<fs::path> out;
+        for (const auto& e : fs::recursive_directory_iterator(dir.path())) {
+            const fs::path rel = fs::relative(e.path(), dir.path());
+            if (*rel.begin() == "archive" || rel.filename().string().rfind("registry", 0) == 0) continue;
+            out.push_back(rel);
+        }
+        return out;
+    }
+
+    // A current disk 7 (fresh folder).
+    void OpenDisk7() { ASSERT_EQ(StatusOf(RequestBuilder::OpenDisk(kPrinter, 7, false)), 0xAA); }
+
+    TempDir dir;
+    std::unique_ptr<TQor_Params> params;
+    FakeComPort* port = nullptr;
+    std::unique_ptr<TQor_Arhiver> arch;
+    std::vector<std::string> errors;
+};
+
+// The same request with its data cut or padded to `len` bytes and a correct
+// checksum: a whole frame of another length.
+inline Request Resized(const Request& r, std::size_t len) {
+    DecodedRequest d = DecodeRequest(r.Wire);
+    d.Data.resize(len, 0);
+    return RequestBuilder::Checksummed(r.Code, d.Data);
+}
+
+inline TPrinterKey KeyOf(std::uint8_t first) {
+    TPrinterKey k{};
+    for (std::size_t i = 0; i < k.size(); ++i) k[i] = static_cast<std::uint8_t>(first + i);
+    return k;
+}
+inline std::vector<std::uint8_t> KeyBytes(std::uint8_t first) {
+    const TPrinterKey k = KeyOf(first);
+    return {k.begin(), k.end()};
+}
