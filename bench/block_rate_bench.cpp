@@ -84,7 +84,7 @@ void RunBlockRate(benchmark::State& state) {
     const Request block = RequestBuilder::WriteReportPart(Block());
     if (block.Wire.size() != kRequestSize) throw std::runtime_error("a block frame is not 538 bytes");
     std::uint8_t reply[kReplySize];
-    auto send = [&](SimTransport& line) { return TimedExchange(line, block.Wire, reply, kReplySize, true); };
+    auto send = [&](SimTransport& line) { return TimedExchange(line, block.Wire, reply, kReplySize); };
     for (int i = 0; i < 100; ++i) { // warm-up
         send(archiver.Line());
         send(echo.Line());

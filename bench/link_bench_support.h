@@ -136,20 +136,21 @@ private:
 };
 
 // Sends `request` whole and reads `replySize` bytes into `reply`. Returns the
-// seconds from the request's last byte (the write returned) to the reply's
-// last byte (read), or, with `wholeCycle`, from before the request's first
-// byte. Throws when the reply does not come within a second.
+// seconds from the request to the reply's last byte (read). The request goes
+// in one write, its last byte with its first, so the clock starts just before
+// that write: it may return only after the reply is in, because with every
+// thread on one CPU the woken peer can run its whole answer inside the
+// writer's system call. Throws when the reply does not come within a second.
 inline double TimedExchange(SimTransport& line, const std::vector<std::uint8_t>& request, std::uint8_t* reply,
-                            std::size_t replySize, bool wholeCycle = false) {
+                            std::size_t replySize) {
     const auto start = Clock::now();
     line.Write(request.data(), request.size());
-    const auto sent = wholeCycle ? start : Clock::now();
-    const std::size_t got = line.ReadUntil(reply, replySize, sent + std::chrono::seconds(1));
+    const std::size_t got = line.ReadUntil(reply, replySize, start + std::chrono::seconds(1));
     const auto done = Clock::now();
     if (got != replySize)
         throw std::runtime_error("reply of " + std::to_string(replySize) + " bytes expected, " + std::to_string(got) +
                                  " came");
-    return std::chrono::duration<double>(done - sent).count();
+    return std::chrono::duration<double>(done - start).count();
 }
 
 // The p-th percentile (0..1) of the samples (nearest rank; reorders them).

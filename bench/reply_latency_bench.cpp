@@ -1,5 +1,5 @@
-// Reply latency of the archiver over a pty: from the request's last byte to the
-// reply's last byte, for command 1 (6-byte request, 19-byte reply), command 165
+// Reply latency of the archiver over a pty: from the request (written whole in
+// one call, so its last byte goes with its first) to the reply's last byte, for command 1 (6-byte request, 19-byte reply), command 165
 // (7-byte request, 8-byte reply) and command 6 (7-byte request, 7-byte short
 // reply), against a bare echo thread on another pty
 // pair that reads a request of the same size and writes a reply of the same
