@@ -98,7 +98,9 @@ std::uint8_t TQor_Arhiver::OpenReportWork(TLinkFrame& request) {
     fParams.fCurrentReportFile = file;
 
     ClosePartFile();
-    fRepStream = std::make_unique<TReportFile>(ResolvePath(file), TReportFile::Mode::CreateEmpty);
+    // A file that a restart reopens (part mode) keeps every acknowledged block on
+    // the disk; any other is flushed once, by the report key job.
+    fRepStream = std::make_unique<TReportFile>(ResolvePath(file), TReportFile::Mode::CreateEmpty, mode == 2);
     fParams.fReportSendMode = mode == 2;
     fParams.WriteParams(false);
     return Status::Done;
