@@ -63,13 +63,14 @@ void StoreReport(LinkClient& link, unsigned i, const std::string& text, const TP
     const auto number = static_cast<std::uint16_t>((i - 1) % kLastReportNumber + 1);
     const TQor_Date date = AddDays(TQor_Date{2012, 2, 25}, (i - 1) / 4);
     const auto size = static_cast<std::uint32_t>(text.size());
-    link.Expect(RequestBuilder::OpenReport(kPrinter, kDisk, number, date, size, 0), "open report (command 3)", 0xAA);
-    link.Expect(RequestBuilder::WriteReportPart(text), "report block (command 4)", 0xAA);
-    link.Expect(RequestBuilder::CloseReport(key, kPrinter, kDisk, number, date, size), "close report (command 5)", 0x00);
-    const Reply r = link.Poll(Cmd::CloseReport, "report key (command 5, polling)");
+    const std::string name = "report " + std::to_string(i) + " (number " + std::to_string(number) + ")";
+    link.Expect(RequestBuilder::OpenReport(kPrinter, kDisk, number, date, size, 0), name + ": open report (command 3)", 0xAA);
+    link.Expect(RequestBuilder::WriteReportPart(text), name + ": report block (command 4)", 0xAA);
+    link.Expect(RequestBuilder::CloseReport(key, kPrinter, kDisk, number, date, size), name + ": close report (command 5)", 0x00);
+    const Reply r = link.Poll(Cmd::CloseReport, name + ": report key (command 5, polling)");
     if (r.Status != 0xAA || r.Len != 49)
         throw std::runtime_error("report " + std::to_string(i) + ": key poll answered " + StatusText(r.Status));
-    link.Expect(RequestBuilder::ConfirmReport(kKeep), "keep report (command 6)", 0xAA);
+    link.Expect(RequestBuilder::ConfirmReport(kKeep), name + ": keep report (command 6)", 0xAA);
 }
 
 void RunSessionMemory(benchmark::State& state) {
