@@ -219,8 +219,12 @@ std::uint8_t TQor_Arhiver::ConfirmReportWork(std::uint8_t choice) {
         return Status::Done;
     }
     if (choice == Status::Done) {
-        // While the report key job runs the report is not keyed yet.
-        if (JobRunning(fRKThr) || !FileExistsCI(text) || !FileExistsCI(key)) return Status::Refused;
+        // While the report key job works the report is not keyed yet. Its
+        // published Result decides, not its thread: the printer may send this
+        // as soon as its poll has seen the final Result, before the job's thread
+        // has marked itself finished.
+        if (LoadResult(fRKParams) == kResultRunning || !FileExistsCI(text) || !FileExistsCI(key))
+            return Status::Refused;
         fParams.fCurrentReportFile.clear();
         fParams.fReportSendMode = false;
         fParams.WriteParams(false);
