@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <iostream>
 #include <memory>
 #include <mutex>
 
@@ -30,7 +31,11 @@ protected:
     }
 
     // The archiver's threads call back into this fixture: end them first.
-    void TearDown() override { archiver_.reset(); }
+    void TearDown() override {
+        archiver_.reset();
+        if (HasFailure())
+            for (const auto& line : log_) std::cerr << "archiver: " << line << '\n';
+    }
 
     void StartArchiver(const std::string& port) {
         {
@@ -41,7 +46,16 @@ protected:
         o.OnDevChange = [this] {
             std::lock_guard lock(m_);
             ++devChanges_;
+            log_.push_back("device change " + std::to_string(devChanges_));
             cv_.notify_all();
+        };
+        o.Trace = [this](std::string_view line) {
+            std::lock_guard lock(m_);
+            log_.emplace_back(line);
+        };
+        o.OnError = [this](const std::string& text) {
+            std::lock_guard lock(m_);
+            log_.push_back("error " + text);
         };
         archiver_ = std::make_unique<TQor_Arhiver>(*params_, std::move(o));
     }
@@ -67,7 +81,8 @@ protected:
     }
 
     // Command 1 answered with its 19 bytes and nothing else.
-    static void ExpectTimeReply(TestPty& pty) {
+    static void ExpectTimeReply(TestPty& pty, const char* when) {
+        SCOPED_TRACE(when);
         pty.Write(PlainFrame(1));
         auto reply = pty.Read(19, 5s);
         ASSERT_EQ(reply.size(), 19u);
@@ -84,6 +99,7 @@ protected:
     std::mutex m_;
     std::condition_variable cv_;
     int devChanges_ = 0;
+    std::vector<std::string> log_;
 };
 
 TEST_F(PortPlugTest, UnpluggedPortIsClosedAndReopenedWithEmptyQueuesWhenItComesBack) {
@@ -92,7 +108,7 @@ TEST_F(PortPlugTest, UnpluggedPortIsClosedAndReopenedWithEmptyQueuesWhenItComesB
     link.PointTo(first->SlavePath());
     StartArchiver(link.PathString());
     ASSERT_TRUE(archiver_->PortConnected()) << ComError();
-    ExpectTimeReply(*first);
+    ExpectTimeReply(*first, "first device");
 
     // Pulling the adapter: its device disappears and so does its name.
     int mark = DevChanges();
@@ -104,10 +120,11 @@ TEST_F(PortPlugTest, UnpluggedPortIsClosedAndReopenedWithEmptyQueuesWhenItComesB
     // for the start of the printer's next frame.
     TestPty second;
     second.Write(std::string_view("\x02\x01\x00\x05", 4));
+    ASSERT_TRUE(second.WaitQueuedAtSlave(4));
     mark = DevChanges();
     link.PointTo(second.SlavePath());
     ASSERT_TRUE(WaitConnected(true, mark)) << ComError();
-    ExpectTimeReply(second);
+    ExpectTimeReply(second, "device plugged back");
 }
 
 TEST_F(PortPlugTest, MissingPortLeavesItClosedWithItsError) {

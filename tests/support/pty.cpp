@@ -1,9 +1,11 @@
 #include "pty.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <stdexcept>
 #include <system_error>
 #include <termios.h>
@@ -116,3 +118,19 @@ void PortLink::PointTo(const std::string& target) {
 }
 
 void PortLink::Remove() { std::filesystem::remove(path_); }
+
+bool TestPty::WaitQueuedAtSlave(std::size_t count, std::chrono::milliseconds timeout) {
+    if (keeper_ < 0) return false;
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        int queued = 0;
+        if (::ioctl(keeper_, FIONREAD, &queued) == 0 && queued >= 0 && static_cast<std::size_t>(queued) >= count)
+            return true;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        // Readiness of the held slave tells that bytes came; a short bound keeps
+        // the loop from missing a partial arrival.
+        pollfd p{keeper_, POLLIN, 0};
+        ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count(), 10)));
+    }
+}

@@ -49,6 +49,11 @@ public:
     // Whether bytes wait on the master within the timeout.
     bool WaitReadable(std::chrono::milliseconds timeout);
 
+    // Waits until at least `count` bytes written to the master wait in the
+    // slave's input queue (the kernel hands them over asynchronously). Needs
+    // the held slave descriptor; returns false on timeout.
+    bool WaitQueuedAtSlave(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+
     // Closes the master (and the held slave): the port sees a hang-up.
     void Unplug();
 

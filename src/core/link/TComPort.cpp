@@ -107,6 +107,15 @@ void TComPort::Open() {
     }
     // A speed the driver refuses leaves the previous one in force.
     session->device->ApplyLineSettings(BaudRateValue(baudRate_, customBaudRate_));
+    // Bytes that waited in the device before it was opened belong to no frame
+    // of this session. The event thread reports bytes as they arrive from now
+    // on; without this purge its first wake-up (poll is level-triggered) would
+    // hand the stale bytes to the receive engine before the owner's own purge.
+    try {
+        session->device->Purge(true, false);
+    } catch (const SerialDeviceError& e) {
+        throw EComPort(ComErrorCode(e.Op), e.OsError, port_);
+    }
     eventError_ = nullptr;
     session_ = session;
     TThreadPriority priority = priority_;

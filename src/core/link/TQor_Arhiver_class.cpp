@@ -121,7 +121,15 @@ TQor_Arhiver::~TQor_Arhiver() {
     // No new device changes; then no timer; then the loop thread ends, so nothing
     // can reopen the port; then the port closes (joining its event thread), with
     // no lock held.
-    fDeviceWatch.reset();
+    {
+        // The loop thread reads the watch under the port lock; its own thread
+        // only posts to the loop, so it can be joined outside that lock.
+        std::unique_ptr<DeviceWatch> watch;
+        {
+            std::lock_guard lk(fPortLock);
+            watch = std::move(fDeviceWatch);
+        }
+    }
     StartRxTimer(0);
     {
         std::lock_guard lk(fLoopMutex);
