@@ -51,7 +51,8 @@ void TQor_Arhiver::OpenPartFile() {
         file = fParams.fCurrentReportFile;
     }
     if (file.empty()) return;
-    fRepStream = std::make_unique<TReportFile>(ResolvePath(file), TReportFile::Mode::OpenOrCreate);
+    // Only a part file is reopened (part mode is set): its blocks are flushed one by one.
+    fRepStream = std::make_unique<TReportFile>(ResolvePath(file), TReportFile::Mode::OpenOrCreate, true);
 }
 
 bool TQor_Arhiver::ReportStreamOpen() const { return fRepStream != nullptr; }

@@ -98,7 +98,9 @@ std::uint8_t TQor_Arhiver::OpenReportWork(TLinkFrame& request) {
     fParams.fCurrentReportFile = file;
 
     ClosePartFile();
-    fRepStream = std::make_unique<TReportFile>(ResolvePath(file), TReportFile::Mode::CreateEmpty);
+    // A file that a restart reopens (part mode) keeps every acknowledged block on
+    // the disk; any other is flushed once, by the report key job.
+    fRepStream = std::make_unique<TReportFile>(ResolvePath(file), TReportFile::Mode::CreateEmpty, mode == 2);
     fParams.fReportSendMode = mode == 2;
     fParams.WriteParams(false);
     return Status::Done;
@@ -217,8 +219,12 @@ std::uint8_t TQor_Arhiver::ConfirmReportWork(std::uint8_t choice) {
         return Status::Done;
     }
     if (choice == Status::Done) {
-        // While the report key job runs the report is not keyed yet.
-        if (JobRunning(fRKThr) || !FileExistsCI(text) || !FileExistsCI(key)) return Status::Refused;
+        // While the report key job works the report is not keyed yet. Its
+        // published Result decides, not its thread: the printer may send this
+        // as soon as its poll has seen the final Result, before the job's thread
+        // has marked itself finished.
+        if (LoadResult(fRKParams) == kResultRunning || !FileExistsCI(text) || !FileExistsCI(key))
+            return Status::Refused;
         fParams.fCurrentReportFile.clear();
         fParams.fReportSendMode = false;
         fParams.WriteParams(false);

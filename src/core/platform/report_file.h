@@ -1,8 +1,15 @@
 #pragma once
 // The open current report file (the archiver's report stream): created or
-// reopened, appended to block by block and pushed to the disk after every
-// block, because the printer may lose power between two blocks and the PC
-// with it.
+// reopened and appended to block by block.
+//
+// A part file (part mode) is reopened by a restarted archiver and the printer
+// goes on appending to it, so each of its blocks is pushed to the disk before
+// the printer is told it is stored: the printer may lose power between two
+// blocks and the PC with it. Any other report file cannot be continued after a
+// restart (the printer sends the whole report again, which empties it), so its
+// blocks are not flushed one by one: the report key job flushes the finished
+// file before it writes the key. A flush per block costs milliseconds on a
+// disk, far more than receiving the block.
 //
 // Sharing: on Windows the file is held so that others may read but not
 // write it. Linux has no such share-mode lock; other programs can write the
@@ -20,12 +27,14 @@ public:
         OpenOrCreate // reopen an existing file at its end, or create it
     };
 
-    TReportFile(const std::string& path, Mode mode);
+    // `flushEveryAppend`: push each appended block to the disk (part files).
+    TReportFile(const std::string& path, Mode mode, bool flushEveryAppend);
     ~TReportFile();
     TReportFile(const TReportFile&) = delete;
     TReportFile& operator=(const TReportFile&) = delete;
 
-    // Appends the bytes at the end of the file and flushes them to the disk.
+    // Appends the bytes at the end of the file (and flushes them to the disk
+    // when the file was opened so).
     void Append(const void* bytes, std::size_t count);
     // The current size of the file in bytes.
     std::int64_t Size() const;
@@ -34,4 +43,5 @@ public:
 private:
     std::string path_;
     int fd_ = -1;
+    bool flushEveryAppend_;
 };

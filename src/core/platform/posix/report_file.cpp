@@ -13,7 +13,8 @@ namespace {
 }
 } // namespace
 
-TReportFile::TReportFile(const std::string& path, Mode mode) : path_(path) {
+TReportFile::TReportFile(const std::string& path, Mode mode, bool flushEveryAppend)
+    : path_(path), flushEveryAppend_(flushEveryAppend) {
     const int flags = O_RDWR | O_CREAT | O_CLOEXEC | (mode == Mode::CreateEmpty ? O_TRUNC : 0);
     do {
         fd_ = ::open(path.c_str(), flags, 0644);
@@ -44,6 +45,7 @@ void TReportFile::Append(const void* bytes, std::size_t count) {
         p += n;
         count -= static_cast<std::size_t>(n);
     }
+    if (!flushEveryAppend_) return;
     int rc;
     do {
         rc = ::fdatasync(fd_);
