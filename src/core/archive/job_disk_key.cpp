@@ -7,11 +7,14 @@
 #include "archive/report_listing.h"
 #include "common/text.h"
 
+#include <condition_variable>
+#include <exception>
 #include <mutex>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -65,6 +68,65 @@ TKeyFileContents ReadKeyFileBeside(const std::string& report) {
     }
 }
 
+// Reads the key files of the reports to be hashed on a thread of its own, in
+// the order the job needs them, so that the 2200 small reads overlap with the
+// hashing of the reports instead of adding to it.
+class KeyFilePrefetch {
+public:
+    explicit KeyFilePrefetch(std::vector<const std::string*> reports)
+        : reports_(std::move(reports)), slots_(reports_.size()), reader_([this] { Run(); }) {}
+
+    ~KeyFilePrefetch() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        reader_.join();
+    }
+
+    KeyFilePrefetch(const KeyFilePrefetch&) = delete;
+    KeyFilePrefetch& operator=(const KeyFilePrefetch&) = delete;
+
+    // The key file of the i-th report; rethrows what reading it threw.
+    TKeyFileContents Take(std::size_t i) {
+        std::unique_lock lock(mutex_);
+        ready_.wait(lock, [&] { return done_ > i; });
+        Slot& slot = slots_[i];
+        if (slot.error) std::rethrow_exception(slot.error);
+        return slot.key;
+    }
+
+private:
+    struct Slot {
+        TKeyFileContents key;
+        std::exception_ptr error;
+    };
+
+    void Run() {
+        for (std::size_t i = 0; i < reports_.size(); ++i) {
+            Slot slot;
+            try {
+                slot.key = ReadKeyFileBeside(*reports_[i]);
+            } catch (...) {
+                slot.error = std::current_exception();
+            }
+            std::lock_guard lock(mutex_);
+            if (stop_) return;
+            slots_[i] = std::move(slot);
+            ++done_;
+            ready_.notify_one();
+        }
+    }
+
+    std::vector<const std::string*> reports_;
+    std::vector<Slot> slots_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::size_t done_ = 0; // slots filled, in order
+    bool stop_ = false;
+    std::thread reader_;
+};
+
 } // namespace
 
 void RunDiskKeyJob(TthrDiskKeyParams& record, TJobContext& context) {
@@ -80,10 +142,20 @@ void RunDiskKeyJob(TthrDiskKeyParams& record, TJobContext& context) {
     for (std::size_t i = 0; i < list.size(); ++i)
         firstEntry.try_emplace(ReportNumberOf(list[i]), i);
 
+    // The reports the range names, up to the first number without one.
+    std::vector<const std::string*> reports;
+    for (int n = record.FiscalReportStart; n <= record.FiscalReportEnd; ++n) {
+        const auto found = firstEntry.find(n);
+        if (found == firstEntry.end()) break;
+        reports.push_back(&list[found->second]);
+    }
+    KeyFilePrefetch keys(reports);
+
     std::vector<std::uint8_t> digests;
     if (record.FiscalReportEnd >= record.FiscalReportStart)
         digests.reserve(20u * (record.FiscalReportEnd - record.FiscalReportStart + 1u));
-    for (int n = record.FiscalReportStart; n <= record.FiscalReportEnd; ++n) {
+    std::size_t index = 0;
+    for (int n = record.FiscalReportStart; n <= record.FiscalReportEnd; ++n, ++index) {
         // A stop asked between two reports: the record goes to the next job.
         if (context.StopRequested() || record.Terminate.load(std::memory_order_acquire)) {
             PublishResult(record, kResultFailed);
@@ -96,12 +168,12 @@ void RunDiskKeyJob(TthrDiskKeyParams& record, TJobContext& context) {
             return;
         }
         const std::string& entry = list[found->second];
-        const TKeyFileContents key = ReadKeyFileBeside(entry);
         TSha1Digest digest;
         {
             std::lock_guard lock(SharedSHA1Lock());
             digest = SharedSHA1().HashFile(entry);
         }
+        const TKeyFileContents key = keys.Take(index);
         if (!VerifyDigest(key, digest)) {
             record.ErrorFiscalReport = static_cast<std::uint16_t>(n);
             record.ErrorReportDate = DateFromPath(entry);
