@@ -84,6 +84,9 @@ int Run(const CliOptions& global, const RunOptions& opt) {
         portError(lastError);
         Line("serving " + (port.empty() ? std::string("(no port)") : port) + " (port " +
              (arch.PortConnected() ? "open" : "closed") + "), archive " + archiveDir);
+        if (port.empty())
+            Line("no serial port is set: give --port DEVICE, or store one with `brantovel-cli settings --port "
+                 "DEVICE` (see `brantovel-cli ports`)");
         const std::string sig = WaitForStopSignal();
         Line("stopping on " + sig);
         {
