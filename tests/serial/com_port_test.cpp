@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <fcntl.h>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
 #include <mutex>
 #include <sys/file.h>
@@ -248,6 +249,41 @@ TEST_F(ComPortTest, CloseWaitsForTheHandlerThatIsRunning) {
     closer.join();
     EXPECT_TRUE(returnedFirst);
     EXPECT_EQ(readInHandler, 1);
+    EXPECT_FALSE(port.Connected());
+}
+
+TEST_F(ComPortTest, CloseAbortsAWriteThatWaitsForTheLine) {
+    // The printer stops reading: the handler's write fills the line and waits.
+    // Closing aborts it (code 2) instead of waiting out its time-out.
+    std::atomic<int> writeCode{0};
+    std::atomic<bool> writing{false};
+    port.OnRxChar = [&](TCustomComPort& sender, int count) {
+        Bytes chunk(static_cast<size_t>(count));
+        sender.Read(chunk.data(), count);
+        Bytes flood(1 << 20, 0x55); // far more than the line holds; its time-out is a day
+        writing = true;
+        try {
+            sender.Write(flood.data(), static_cast<int>(flood.size()));
+        } catch (const EComPort& e) {
+            writeCode = e.FCode;
+        }
+    };
+    port.Open();
+    pty.Write("x");
+    while (!writing) std::this_thread::yield();
+    std::promise<void> closing;
+    std::future<void> closed = closing.get_future();
+    std::thread closer([&] {
+        port.Close();
+        closing.set_value();
+    });
+    const bool closedOnItsOwn = closed.wait_for(kWait) == std::future_status::ready;
+    // Without the abort Close waits for the whole flood: let it through so
+    // that the test ends (and fails).
+    while (closed.wait_for(std::chrono::seconds(0)) != std::future_status::ready) pty.ReadAvailable();
+    closer.join();
+    EXPECT_TRUE(closedOnItsOwn);
+    EXPECT_EQ(writeCode, 2);
     EXPECT_FALSE(port.Connected());
 }
 

@@ -40,7 +40,8 @@ public:
     int InputCount();                            // bytes waiting to be read
     int ReadAvailable(void* buffer, int count);  // what waits, at most count; never blocks
     // Writes all bytes unless the deadline of 100 ms per byte + 1000 ms passes
-    // first; returns the bytes written.
+    // first; returns the bytes written. A write still waiting for the line when
+    // RequestStop is called is aborted: it fails (ECANCELED).
     int Write(const void* buffer, int count);
     void Purge(bool input, bool output);
 
@@ -48,7 +49,8 @@ public:
     // RequestStop is called. Level-triggered: bytes still waiting wake it
     // again at once, so a waiter without use for them passes bytes = false.
     SerialWait WaitEvent(bool bytes = true);
-    // Ends the current and every later WaitEvent; callable from any thread.
+    // Ends the current and every later WaitEvent and aborts a waiting Write;
+    // callable from any thread.
     void RequestStop();
 
     // Whether a read found the device gone (end of file or I/O error).

@@ -44,14 +44,16 @@ bool SpeedConstant(int baud, speed_t& out) {
     }
 }
 
-// Waits for `events` on fd until the deadline; returns revents (0 on timeout).
-short PollUntil(int fd, short events, const Deadline& deadline) {
+// Waits until fd can take more output, the deadline passes (false) or the
+// port is being closed: closing aborts a pending write, which then fails.
+bool WaitWritable(int fd, int stopFd, const Deadline& deadline) {
     for (;;) {
-        pollfd p{fd, events, 0};
+        pollfd p[2] = {{fd, POLLOUT, 0}, {stopFd, POLLIN, 0}};
         int ms = static_cast<int>(deadline.Remaining().count());
-        int r = ::poll(&p, 1, ms);
-        if (r > 0) return p.revents;
-        if (r == 0) return 0;
+        int r = ::poll(p, 2, ms);
+        if (r > 0 && (p[1].revents & POLLIN)) throw SerialDeviceError(SerialOp::Write, ECANCELED);
+        if (r > 0) return true;
+        if (r == 0) return false;
         if (errno != EINTR) throw SerialDeviceError(SerialOp::Write, errno);
     }
 }
@@ -172,7 +174,7 @@ int SerialDevice::Write(const void* buffer, int count) {
             if (err == EIO) MarkHungUp();
             throw SerialDeviceError(SerialOp::Write, err);
         }
-        if (deadline.Expired() || PollUntil(fd_, POLLOUT, deadline) == 0) break; // timed out
+        if (deadline.Expired() || !WaitWritable(fd_, stopFd_, deadline)) break; // timed out
         // POLLOUT, POLLERR or POLLHUP: the next write tells which.
     }
     return done;
