@@ -94,6 +94,21 @@ TEST_F(CopyDiskFolderTest, SecondCopyReplacesTheFirstInsteadOfNesting) {
     EXPECT_EQ(Read(place / "etykieta_001.txt"), "label v2");
 }
 
+TEST_F(CopyDiskFolderTest, FoldersAreFoundWhateverTheLetterCaseGiven) {
+    // The target exists already, written in other letters: the copy goes into
+    // it rather than into a second folder beside it, and replaces the earlier copy.
+    fs::create_directories(target);
+    Write(place / "stale.txt", "only in the old copy");
+    RecordingUi ui;
+    const std::string source = tmp.dir() + "MEDIA/SD/abc_12345678.001/";
+    ASSERT_TRUE(CopyDiskFolder(source, tmp.dir() + "deep/NEW/archive/", ui)) << ui.errors;
+    EXPECT_FALSE(fs::exists(this->source / "0003.txt"));
+    EXPECT_EQ(Read(place / "etykieta_001.txt"), "label");
+    EXPECT_FALSE(fs::exists(place / "stale.txt"));
+    EXPECT_EQ(ui.confirmations, 1);
+    EXPECT_FALSE(fs::exists(tmp.path() / "deep/NEW"));
+}
+
 TEST_F(CopyDiskFolderTest, DeclinedDeletionStopsTheCopy) {
     RecordingUi yes;
     ASSERT_TRUE(CopyDiskFolder(Source(), target, yes));

@@ -100,7 +100,9 @@ bool ShellCopyFolder(std::string_view source, std::string_view target, bool sile
 }
 
 bool CopyDiskFolder(std::string_view sourceFolder, std::string_view targetFolder, UserInterface& ui) {
-    const std::string source = AddLastChar(sourceFolder, '/');
+    // The archive is looked up without regard to letter case: the folders are
+    // the ones on disk, whatever case the caller wrote them in.
+    const std::string source = ResolvePath(AddLastChar(sourceFolder, '/'));
 
     // Part files (and 9999.txt) lie at the top of a disk folder only while a
     // report is arriving; they are not part of the stored disk.
@@ -124,12 +126,12 @@ bool CopyDiskFolder(std::string_view sourceFolder, std::string_view targetFolder
         return false;
     }
 
-    const std::string place = target + fs::path(source).relative_path().string();
+    const std::string place = ResolvePath(target + fs::path(source).relative_path().string());
     if (IsSameOrInside(place, source) || IsSameOrInside(source, place)) {
         ui.ShowError("Zawartość dysku nie została skopiowana.");
         return false;
     }
-    if (FolderExists(place) && !ShellDeleteFolder(ResolvePath(place), false, &ui)) {
+    if (FolderExists(place) && !ShellDeleteFolder(place, false, &ui)) {
         ui.ShowError("Nieudana próba wyczyścienia folderu.");
         return false;
     }
