@@ -49,6 +49,8 @@ class CopyDiskFolderTest : public ::testing::Test {
         Write(source / "0003.txt", "part");
         Write(source / "0003.skt", "key");
         Write(source / "notes 2011.txt", "notes");
+        Write(source / "żółw 2011.txt", "turtle"); // key file: its first five characters + "skt"
+        Write(source / "żółw skt", "turtle key");
         Write(source / "etykieta_001.txt", "label");
         Write(source / "etykieta_001.skt", "label key");
         Write(source / "2012/02/25/0025.txt", "report 25");
@@ -68,7 +70,7 @@ TEST_F(CopyDiskFolderTest, DropsPartFilesCreatesTargetAndCopiesTheTree) {
     ASSERT_TRUE(CopyDiskFolder(Source(), target, ui)) << ui.errors;
     EXPECT_EQ(ui.errors, "");
 
-    for (const char* gone : {"0003.txt", "0003.skt", "notes 2011.txt"}) {
+    for (const char* gone : {"0003.txt", "0003.skt", "notes 2011.txt", "żółw 2011.txt", "żółw skt"}) {
         EXPECT_FALSE(fs::exists(source / gone)) << gone;
         EXPECT_FALSE(fs::exists(place / gone)) << gone;
     }

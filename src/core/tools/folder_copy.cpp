@@ -36,6 +36,17 @@ bool IsSameOrInside(const fs::path& inner, const fs::path& outer) {
     return true;
 }
 
+// The first `count` characters of a UTF-8 name (not bytes: a letter such as
+// "ż" is one character).
+std::string FirstCharacters(const std::string& name, std::size_t count) {
+    std::size_t end = 0;
+    for (std::size_t taken = 0; end < name.size() && taken < count; ++taken) {
+        ++end;
+        while (end < name.size() && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) ++end;
+    }
+    return name.substr(0, end);
+}
+
 std::uint64_t CountFiles(const fs::path& folder) {
     std::uint64_t count = 0;
     std::error_code ec;
@@ -115,7 +126,7 @@ bool CopyDiskFolder(std::string_view sourceFolder, std::string_view targetFolder
         } catch (const fs::filesystem_error&) {
         }
         try {
-            DeleteFileCI(source + name.substr(0, 5) + "skt");
+            DeleteFileCI(source + FirstCharacters(name, 5) + "skt");
         } catch (const fs::filesystem_error&) {
         }
     }
