@@ -80,6 +80,20 @@ TEST_F(HandlerTest, OneWipePerRun) {
     EXPECT_TRUE(fs::exists(Disk(8) / "0001.txt"));
 }
 
+// A printer number carrying a letter of the code page beyond ASCII (0xA3,
+// L with stroke): the wipe empties its folder like any other.
+TEST_F(HandlerTest, WipeOfADiskWhosePrinterNumberHasAPolishLetter) {
+    const std::string printer = "AB\xA3 12345678";
+    const fs::path disk = Archive() / "AB\xC5\x81_12345678.007"; // the name in UTF-8
+    WriteAll(disk / "0001.txt", "old");
+    EXPECT_EQ(StatusOf(OpenDisk(printer, 7, false)), 0x00);
+    EXPECT_EQ(Poll(2).Status, 0xAA);
+    EXPECT_TRUE(fs::is_directory(disk));
+    EXPECT_TRUE(fs::is_empty(disk));
+    EXPECT_EQ(Stored().fCurrentDiskDir, disk.string() + "/");
+    EXPECT_EQ(Stored().fCurrentCashRegister, "AB\xC5\x81 12345678");
+}
+
 TEST_F(HandlerTest, GetDiskKeyWithoutACurrentDiskAnswers63AndStillArmsThePoll) {
     EXPECT_EQ(StatusOf(GetDiskKey()), 0x63);
     EXPECT_EQ(Send(Repeat(), 9).Status, 0x01); // no disk key job in this run
