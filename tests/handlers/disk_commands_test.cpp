@@ -146,6 +146,9 @@ TEST_F(HandlerTest, DiskKeyRoundWritesTheKeyFileAndClearsLeftovers) {
     WriteAll(Disk(7) / "x12345.txt", "x");
     WriteAll(Disk(7) / "etykieta_001.txt", "label");
     WriteAll(Disk(7) / "etykieta_001.skt", "label");
+    fs::create_directories(Disk(7) / "0005.txt"); // a folder: it cannot go as a file
+    WriteAll(Disk(7) / "0005.skt", "x");
+    WriteAll(Disk(7) / "0002.skt", "x");
     EXPECT_EQ(StatusOf(StartDiskKey(kPrinter, 7, 2, kDay, 1, kDay)), 0xAA); // next part file 0002.txt, open
     ASSERT_TRUE(arch->ReportStreamOpen());
     EXPECT_EQ(StatusOf(GetDiskKey()), 0x00);
@@ -169,9 +172,10 @@ TEST_F(HandlerTest, DiskKeyRoundWritesTheKeyFileAndClearsLeftovers) {
     const fs::path skt = Disk(7) / "ABC_12345678_007.skt";
     EXPECT_EQ(fs::file_size(skt), 48u);
 
-    for (const char* gone : {"9999.txt", "0003.txt", "0003.skt", "x12345.txt"})
+    // A leftover that stays (the open part file, the folder) still loses its key file.
+    for (const char* gone : {"9999.txt", "0003.txt", "0003.skt", "x12345.txt", "0005.skt", "0002.skt"})
         EXPECT_FALSE(fs::exists(Disk(7) / gone)) << gone;
-    for (const char* kept : {"0002.txt", "etykieta_001.txt", "etykieta_001.skt"})
+    for (const char* kept : {"0002.txt", "0005.txt", "etykieta_001.txt", "etykieta_001.skt"})
         EXPECT_TRUE(fs::exists(Disk(7) / kept)) << kept; // the open part file and the label stay
     EXPECT_TRUE(arch->ReportStreamOpen());
 
