@@ -80,6 +80,20 @@ TEST_F(HandlerTest, OneWipePerRun) {
     EXPECT_TRUE(fs::exists(Disk(8) / "0001.txt"));
 }
 
+// A printer number carrying a letter of the code page beyond ASCII (0xA3,
+// L with stroke): the wipe empties its folder like any other.
+TEST_F(HandlerTest, WipeOfADiskWhosePrinterNumberHasAPolishLetter) {
+    const std::string printer = "AB\xA3 12345678";
+    const fs::path disk = Archive() / "AB\xC5\x81_12345678.007"; // the name in UTF-8
+    WriteAll(disk / "0001.txt", "old");
+    EXPECT_EQ(StatusOf(OpenDisk(printer, 7, false)), 0x00);
+    EXPECT_EQ(Poll(2).Status, 0xAA);
+    EXPECT_TRUE(fs::is_directory(disk));
+    EXPECT_TRUE(fs::is_empty(disk));
+    EXPECT_EQ(Stored().fCurrentDiskDir, disk.string() + "/");
+    EXPECT_EQ(Stored().fCurrentCashRegister, "AB\xC5\x81 12345678");
+}
+
 TEST_F(HandlerTest, GetDiskKeyWithoutACurrentDiskAnswers63AndStillArmsThePoll) {
     EXPECT_EQ(StatusOf(GetDiskKey()), 0x63);
     EXPECT_EQ(Send(Repeat(), 9).Status, 0x01); // no disk key job in this run
@@ -132,6 +146,9 @@ TEST_F(HandlerTest, DiskKeyRoundWritesTheKeyFileAndClearsLeftovers) {
     WriteAll(Disk(7) / "x12345.txt", "x");
     WriteAll(Disk(7) / "etykieta_001.txt", "label");
     WriteAll(Disk(7) / "etykieta_001.skt", "label");
+    fs::create_directories(Disk(7) / "0005.txt"); // a folder: it cannot go as a file
+    WriteAll(Disk(7) / "0005.skt", "x");
+    WriteAll(Disk(7) / "0002.skt", "x");
     EXPECT_EQ(StatusOf(StartDiskKey(kPrinter, 7, 2, kDay, 1, kDay)), 0xAA); // next part file 0002.txt, open
     ASSERT_TRUE(arch->ReportStreamOpen());
     EXPECT_EQ(StatusOf(GetDiskKey()), 0x00);
@@ -155,9 +172,10 @@ TEST_F(HandlerTest, DiskKeyRoundWritesTheKeyFileAndClearsLeftovers) {
     const fs::path skt = Disk(7) / "ABC_12345678_007.skt";
     EXPECT_EQ(fs::file_size(skt), 48u);
 
-    for (const char* gone : {"9999.txt", "0003.txt", "0003.skt", "x12345.txt"})
+    // A leftover that stays (the open part file, the folder) still loses its key file.
+    for (const char* gone : {"9999.txt", "0003.txt", "0003.skt", "x12345.txt", "0005.skt", "0002.skt"})
         EXPECT_FALSE(fs::exists(Disk(7) / gone)) << gone;
-    for (const char* kept : {"0002.txt", "etykieta_001.txt", "etykieta_001.skt"})
+    for (const char* kept : {"0002.txt", "0005.txt", "etykieta_001.txt", "etykieta_001.skt"})
         EXPECT_TRUE(fs::exists(Disk(7) / kept)) << kept; // the open part file and the label stay
     EXPECT_TRUE(arch->ReportStreamOpen());
 

@@ -24,8 +24,10 @@ void RequireDiskFolderInArchive(const TthrRemoveDirectoryParams& record, const s
     std::string folder = record.Directory;
     if (!folder.empty() && folder.back() == '/') folder.pop_back();
     const std::string name = fs::path(folder).filename().string();
+    // The record keeps the printer number as the settings do (UTF-8); names are
+    // formed from the number as the printer sends it (windows-1250).
     if (archiveDir.empty() || !IsSafeNameComponent(name) ||
-        !EqualsIgnoreCase(name, DiskFolderName(record.CashRegister, record.DiskNumber)))
+        !EqualsIgnoreCase(name, DiskFolderName(Utf8ToAnsi(record.CashRegister), record.DiskNumber)))
         throw std::runtime_error("not a disk folder: " + record.Directory);
     std::error_code ec;
     if (!fs::equivalent(fs::path(folder).parent_path(), fs::path(archiveDir), ec) || ec)

@@ -37,7 +37,7 @@ template <class Record> std::int32_t LoadResult(const Record& record) {
 struct TthrRemoveDirectoryParams {
     TJobResult Result{kResultNoJob};
     std::string Directory;     // the disk folder, with a trailing separator
-    std::string CashRegister;  // printer number with a space as its fourth character
+    std::string CashRegister;  // printer number with a space as its fourth character, in UTF-8 as the settings keep it
     std::int32_t DiskNumber = 0;
     std::int32_t DiskSize = 0;  // megabytes (10^6 bytes) that must be free afterwards
 };

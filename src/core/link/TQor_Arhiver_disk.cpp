@@ -242,8 +242,10 @@ std::uint8_t TQor_Arhiver::WriteDiskKeyFileWork(TLinkFrame& request) {
     return Status::Done;
 }
 
-// Part files and 9999.txt left in the disk folder's root go, with a key file of
-// the same number; the report file held open as the current one stays.
+// Part files and 9999.txt left in the disk folder's root go, and so does a key
+// file of the same number. Each deletion stands alone: a leftover that will not
+// go (the report file held open as the current one, a folder of such a name)
+// stays, while its key file is still removed.
 void TQor_Arhiver::ClearLeftoverPartFiles(const std::string& diskDir) {
     std::vector<std::string> names;
     ListFiles(diskDir, "*.txt", "[0-9]{4}.[t,T][x,X][t,T]", true, names, kListEverything);
@@ -251,14 +253,16 @@ void TQor_Arhiver::ClearLeftoverPartFiles(const std::string& diskDir) {
     for (const std::string& name : names) {
         const std::string path = ResolvePath(diskDir + name);
         std::error_code ec;
-        if (!openFile.empty() && std::filesystem::equivalent(path, openFile, ec)) continue;
+        const bool isOpenReport = !openFile.empty() && std::filesystem::equivalent(path, openFile, ec);
         try {
-            if (!std::filesystem::is_regular_file(path, ec)) continue;
-            DeleteFileCI(path);
+            if (!isOpenReport) DeleteFileCI(path);
+        } catch (const std::exception&) {
+            // It stays; the key file is written all the same.
+        }
+        try {
             const std::string key = diskDir + name.substr(0, 5) + "skt";
             if (FileExistsCI(key)) DeleteFileCI(key);
         } catch (const std::exception&) {
-            // A leftover that cannot be deleted stays; the key file is written.
         }
     }
 }
