@@ -1,4 +1,5 @@
 // Commands 2, 9, 10, 23 and 25 against a real archive folder.
+#include "archive/THashManager.h"
 #include "handler_fixture.h"
 
 using namespace RequestBuilder;
@@ -111,6 +112,24 @@ TEST_F(HandlerTest, StartDiskKeyNeedsTheDiskFolder) {
     EXPECT_EQ(StatusOf(StartDiskKey(kPrinter, 7, 1, {}, 1, {})), 0x99);
     EXPECT_FALSE(fs::exists(Disk(7)));
     EXPECT_TRUE(Stored().fCurrentReportFile.empty());
+}
+
+TEST_F(HandlerTest, StartDiskKeyForAMissingDiskLeavesARunningDiskKeyJobAlone) {
+    OpenDisk7();
+    // Report 1 with a key file that does not match it.
+    WriteAll(Disk(7) / "2012" / "02" / "25" / "0001.txt", "report 1");
+    WriteAll(Disk(7) / "2012" / "02" / "25" / "0001.skt", std::string(48, '\0'));
+    {
+        // The running job waits at report 1 for the shared SHA-1 calculator held here.
+        std::unique_lock sha1(SharedSHA1Lock());
+        EXPECT_EQ(StatusOf(StartDiskKey(kPrinter, 7, 1, kDay, 2, kDay)), 0xAA);
+        EXPECT_EQ(StatusOf(StartDiskKey(kPrinter, 8, 1, kDay, 1, kDay)), 0x99); // disk 8 has no folder
+    }
+    EXPECT_EQ(StatusOf(GetDiskKey()), 0x00);
+    // The job ran on to its own end (report 1 does not match), not stopped by the refused request.
+    Reply poll = Poll(9);
+    EXPECT_EQ(poll.Status, 0x02);
+    EXPECT_EQ(poll.Data[36], 1);
 }
 
 TEST_F(HandlerTest, StartDiskKeyReopensAnExistingPartFileAndAppends) {

@@ -157,6 +157,14 @@ std::uint8_t TQor_Arhiver::StartDiskKeyWork(TLinkFrame& request) {
         !IsSafeCashRegister(cashRegister))
         return Status::Refused;
     if (first == 0 || last == 0) return Status::Done; // nothing to compute
+    {
+        // A missing disk folder changes nothing, not even a disk key job that
+        // still runs.
+        std::lock_guard lk(fParams.SettingsLock);
+        if (fParams.FArchiveDir.empty() ||
+            !FolderExistsCI(DiskFolderPath(fParams.FArchiveDir, cashRegister, disk)))
+            return Status::Failed;
+    }
 
     // A disk key job still running is asked to stop and waited for; a report key
     // job still running would rename the current report under us.
