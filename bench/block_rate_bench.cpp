@@ -40,7 +40,6 @@ struct RateFigures {
     double ArchRate = 0, EchoRate = 0;
 };
 std::vector<RateFigures> gFigures;
-std::string gSkipped;
 
 // 528 bytes of report text, no NUL.
 std::string Block() {
@@ -50,15 +49,6 @@ std::string Block() {
     return s;
 }
 
-// Opens the disk; returns false when the archiver does not know command 2.
-bool OpenDisk(LinkClient& link) {
-    const std::string step = "open disk (command 2)";
-    Reply r = link.Transact(RequestBuilder::OpenDisk(kPrinter, kDisk, false), step);
-    if (r.Status == 0x55) return false;
-    if (r.Status == 0x00) r = link.Poll(Cmd::OpenDisk, step + ", wiping");
-    if (r.Status != 0xAA) throw std::runtime_error(step + ": " + StatusText(r.Status));
-    return true;
-}
 
 void OpenReport(LinkClient& link, std::uint16_t number, std::uint8_t mode) {
     link.Expect(RequestBuilder::OpenReport(kPrinter, kDisk, number, TQor_Date{2012, 2, 25},
@@ -72,11 +62,7 @@ void RunBlockRate(benchmark::State& state) {
     ArchiverHarness archiver(options);
     EchoPeer echo(kRequestSize, kReplySize);
     PrinterPriority priority;
-    if (!OpenDisk(archiver.Link())) {
-        gSkipped = "skipped: the archiver answers command 2 (open disk) with 0x55, unknown command";
-        state.SkipWithError(gSkipped.c_str());
-        return;
-    }
+    linkbench::OpenFreshDisk(archiver.Link(), kPrinter, kDisk);
     const auto mode = static_cast<std::uint8_t>(state.range(0));
     std::uint16_t report = 1;
     OpenReport(archiver.Link(), report, mode);
@@ -129,19 +115,11 @@ BENCHMARK(BM_BlockRate)->ArgName("mode")->Arg(0)->Arg(2)->UseManualTime()->Itera
 } // namespace
 
 int main(int argc, char** argv) {
-    const int cpu = linkbench::PinToOneCpu();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::printf("(%s; load average %s)\n", cpu >= 0 ? ("all threads on CPU " + std::to_string(cpu)).c_str() : "threads not pinned",
-                linkbench::LoadAverage().c_str());
+    if (!linkbench::RunPinnedBenchmarks(argc, argv)) return 1;
     for (const RateFigures& f : gFigures)
         std::printf("block rate (528-byte blocks, command 4, report mode %d): archiver %.0f blocks/s, echo %.0f "
                     "blocks/s, ratio %.2f (goal >= 0.5) - %s\n",
                     f.Mode, f.ArchRate, f.EchoRate, f.ArchRate / f.EchoRate,
                     f.ArchRate / f.EchoRate >= 0.5 ? "met" : "MISSED");
-    if (gFigures.empty() && !gSkipped.empty())
-        std::printf("block rate: %s\n", gSkipped.c_str());
     return 0;
 }

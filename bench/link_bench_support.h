@@ -7,8 +7,12 @@
 // one thread waits in poll() on the pty's slave, reads until a whole request of
 // the given size is in, and writes a reply of the given size. Whatever the
 // archiver takes beyond that is its own cost.
+#include "link_client.h"
+#include "request_builder.h"
 #include "sim_transport.h"
 #include "platform/thread_priority.h"
+
+#include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
@@ -180,6 +184,30 @@ inline std::string LoadAverage() {
     const int n = std::fscanf(f, "%15s %15s %15s", a, b, c);
     std::fclose(f);
     return n == 3 ? std::string(a) + " " + b + " " + c : "unknown";
+}
+
+
+// Makes disk `disk` of `printer` current and empty (command 2, polling a wipe
+// of an earlier folder); throws when the archiver refuses.
+inline void OpenFreshDisk(LinkClient& link, const char* printer, std::uint16_t disk) {
+    const std::string step = "open disk (command 2)";
+    Reply r = link.Transact(RequestBuilder::OpenDisk(printer, disk, false), step);
+    if (r.Status == 0x00) r = link.Poll(0x0002, step + ", wiping");
+    if (r.Status != 0xAA) throw std::runtime_error(step + ": " + StatusText(r.Status));
+}
+
+// Runs the registered benchmarks with every thread on one CPU and prints where
+// they ran and the machine's load; false when the arguments were not understood.
+inline bool RunPinnedBenchmarks(int argc, char** argv) {
+    const int cpu = PinToOneCpu();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return false;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf("(%s; load average %s)\n",
+                cpu >= 0 ? ("all threads on CPU " + std::to_string(cpu)).c_str() : "threads not pinned",
+                LoadAverage().c_str());
+    return true;
 }
 
 } // namespace linkbench

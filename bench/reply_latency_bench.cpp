@@ -119,13 +119,7 @@ BENCHMARK(BM_ReplyLatency_Cmd6)->UseManualTime()->Iterations(5000)->Unit(benchma
 } // namespace
 
 int main(int argc, char** argv) {
-    const int cpu = linkbench::PinToOneCpu();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::printf("(%s; load average %s)\n", cpu >= 0 ? ("all threads on CPU " + std::to_string(cpu)).c_str() : "threads not pinned",
-                linkbench::LoadAverage().c_str());
+    if (!linkbench::RunPinnedBenchmarks(argc, argv)) return 1;
     for (const LatencyFigures& f : gFigures)
         std::printf("reply latency %s: archiver median %.1f us, p99 %.1f us; echo median %.1f us, p99 %.1f us; "
                     "median ratio %.2f (goal <= 2), p99 %s 1 ms\n",

@@ -46,16 +46,7 @@ struct MemoryFigures {
     double Seconds = 0;
 };
 std::optional<MemoryFigures> gFigures;
-std::string gSkipped;
 
-bool OpenDisk(LinkClient& link) {
-    const std::string step = "open disk (command 2)";
-    Reply r = link.Transact(RequestBuilder::OpenDisk(kPrinter, kDisk, false), step);
-    if (r.Status == 0x55) return false;
-    if (r.Status == 0x00) r = link.Poll(Cmd::OpenDisk, step + ", wiping");
-    if (r.Status != 0xAA) throw std::runtime_error(step + ": " + StatusText(r.Status));
-    return true;
-}
 
 // Report i (1-based) of the session: its number cycles through 1..2200, its
 // date moves on a day every four reports.
@@ -79,11 +70,7 @@ void RunSessionMemory(benchmark::State& state) {
     options.Link.PollInterval = std::chrono::milliseconds(0);
     ArchiverHarness archiver(options);
     LinkClient& link = archiver.Link();
-    if (!OpenDisk(link)) {
-        gSkipped = "skipped: the archiver answers command 2 (open disk) with 0x55, unknown command";
-        state.SkipWithError(gSkipped.c_str());
-        return;
-    }
+    linkbench::OpenFreshDisk(link, kPrinter, kDisk);
     const std::string text = ReportText(1).substr(0, 100);
     const TPrinterKey key = PrinterKey(KeyKind::Report, 1);
     MemoryFigures f;
@@ -130,8 +117,6 @@ int main(int argc, char** argv) {
                     static_cast<double>(gFigures->AfterFirst) / (1024.0 * 1024.0), kFirstMark,
                     static_cast<double>(gFigures->AfterAll) / (1024.0 * 1024.0), kReports, growth,
                     growth <= 1.0 ? "met" : "MISSED");
-    } else if (!gSkipped.empty()) {
-        std::printf("session memory: %s\n", gSkipped.c_str());
     }
     return 0;
 }
