@@ -31,8 +31,9 @@ int Run(const CliOptions& global, const RunOptions& opt) {
     std::string archiveDir;
     {
         std::lock_guard lk(params.SettingsLock);
-        if (!opt.port.empty()) params.fComPort = opt.port;
-        if (!opt.archive.empty()) params.FArchiveDir = AddLastChar(opt.archive, '/');
+        // For this run only: saves made while serving keep the stored values.
+        if (!opt.port.empty()) params.OverrideForRun(&TQor_Params::fComPort, opt.port);
+        if (!opt.archive.empty()) params.OverrideForRun(&TQor_Params::FArchiveDir, AddLastChar(opt.archive, '/'));
         archiveDir = params.FArchiveDir;
     }
     std::error_code ec;

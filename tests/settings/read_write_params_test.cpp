@@ -276,3 +276,25 @@ TEST_F(SettingsTest, AutostartEntryIsFoundByItsNameIgnoringCase) {
     EXPECT_TRUE(std::filesystem::exists(env.AutostartDir / "someone-else.desktop"));
 }
 } // namespace
+
+TEST_F(SettingsTest, ValuesGivenForOneRunAreNotSaved) {
+    {
+        TQor_Params p(env);
+        p.fComPort = "/dev/ttyUSB0";
+        p.FArchiveDir = "/srv/archive/";
+        p.WriteParams(false);
+    }
+    {
+        TQor_Params p(env);
+        p.OverrideForRun(&TQor_Params::fComPort, "/dev/pts/7");
+        p.OverrideForRun(&TQor_Params::FArchiveDir, "/tmp/try/");
+        EXPECT_EQ(p.fComPort, "/dev/pts/7");
+        p.fCurrentDiskNumber = 5; // a save made while serving
+        p.WriteParams(false);
+        EXPECT_EQ(p.FArchiveDir, "/tmp/try/");
+    }
+    TQor_Params next(env);
+    EXPECT_EQ(next.fComPort, "/dev/ttyUSB0");
+    EXPECT_EQ(next.FArchiveDir, "/srv/archive/");
+    EXPECT_EQ(next.fCurrentDiskNumber, 5);
+}

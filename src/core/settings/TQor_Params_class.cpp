@@ -62,3 +62,17 @@ void TQor_Params::SetDefaults() {
     fComError.clear();
     fAutoStart = false;
 }
+
+void TQor_Params::OverrideForRun(std::string TQor_Params::*field, std::string value) {
+    std::lock_guard lock(SettingsLock);
+    bool known = false;
+    for (const auto& o : runOverrides_) known = known || o.first == field;
+    if (!known) runOverrides_.emplace_back(field, this->*field);
+    this->*field = std::move(value);
+}
+
+const std::string& TQor_Params::PersistedText(std::string TQor_Params::*field) const {
+    for (const auto& o : runOverrides_)
+        if (o.first == field) return o.second;
+    return this->*field;
+}

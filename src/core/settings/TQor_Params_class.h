@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 // Where the settings live and what the defaults are derived from.
 struct TSettingsEnv {
@@ -38,6 +40,14 @@ public:
 
     // Sets every field to its default (what an empty store yields).
     void SetDefaults();
+
+    // Gives a text setting a value for this run only (the command line's --port
+    // and --archive): the field holds `value`, while every save keeps the value
+    // the store had. ReadParams ends every such override.
+    void OverrideForRun(std::string TQor_Params::*field, std::string value);
+    // The text a save writes for `field`: its stored value while it is
+    // overridden for the run, else the field itself.
+    const std::string& PersistedText(std::string TQor_Params::*field) const;
 
     const TSettingsEnv& Env() const { return env_; }
 
@@ -78,6 +88,8 @@ public:
 
 private:
     TSettingsEnv env_;
+    // Overridden fields and the values the store keeps for them.
+    std::vector<std::pair<std::string TQor_Params::*, std::string>> runOverrides_;
 };
 
 // "dd-mm-yyyy" of the first and last day of the month of the given date.

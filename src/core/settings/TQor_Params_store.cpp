@@ -178,6 +178,7 @@ TSettingsEnv DefaultSettingsEnv(const std::filesystem::path& registryOverride) {
 
 void TQor_Params::ReadParams() {
     std::lock_guard lock(SettingsLock);
+    runOverrides_.clear();
     const TQor_Date today = Today();
     const std::string firstDay = FirstDayOfMonthText(today.Year, today.Month);
     const std::string lastDay = LastDayOfMonthText(today.Year, today.Month);
@@ -235,7 +236,7 @@ void TQor_Params::WriteParams(bool aIsAdmin) {
             switch (def.Kind) {
             case TKind::Text:
             case TKind::Date:
-                hive.WriteString(key, def.WriteName, this->*std::get<std::string TQor_Params::*>(def.Field));
+                hive.WriteString(key, def.WriteName, PersistedText(std::get<std::string TQor_Params::*>(def.Field)));
                 break;
             case TKind::Integer:
                 WriteInteger(hive, def, this->*std::get<std::int32_t TQor_Params::*>(def.Field));
