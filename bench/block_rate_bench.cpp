@@ -22,8 +22,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <vector>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -44,15 +44,16 @@ std::vector<RateFigures> gFigures;
 // 528 bytes of report text, no NUL.
 std::string Block() {
     std::string s;
-    while (s.size() < kMaxTextBlock) s += "PARAGON FISKALNY  SPRZEDAZ OPODATKOWANA A  123,45\r\n";
+    while (s.size() < kMaxTextBlock)
+        s += "PARAGON FISKALNY  SPRZEDAZ OPODATKOWANA A  123,45\r\n";
     s.resize(kMaxTextBlock);
     return s;
 }
 
-
 void OpenReport(LinkClient& link, std::uint16_t number, std::uint8_t mode) {
     link.Expect(RequestBuilder::OpenReport(kPrinter, kDisk, number, TQor_Date{2012, 2, 25},
-                                           static_cast<std::uint32_t>(kBlocksPerReport * kMaxTextBlock), mode),
+                                           static_cast<std::uint32_t>(kBlocksPerReport * kMaxTextBlock),
+                                           mode),
                 "open report (command 3)", 0xAA);
 }
 
@@ -110,16 +111,23 @@ void BM_BlockRate(benchmark::State& state) {
         state.SkipWithError(e.what());
     }
 }
-BENCHMARK(BM_BlockRate)->ArgName("mode")->Arg(0)->Arg(2)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BlockRate)
+    ->ArgName("mode")
+    ->Arg(0)
+    ->Arg(2)
+    ->UseManualTime()
+    ->Iterations(2000)
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
 int main(int argc, char** argv) {
     if (!linkbench::RunPinnedBenchmarks(argc, argv)) return 1;
     for (const RateFigures& f : gFigures)
-        std::printf("block rate (528-byte blocks, command 4, report mode %d): archiver %.0f blocks/s, echo %.0f "
-                    "blocks/s, ratio %.2f (goal >= 0.5) - %s\n",
-                    f.Mode, f.ArchRate, f.EchoRate, f.ArchRate / f.EchoRate,
-                    f.ArchRate / f.EchoRate >= 0.5 ? "met" : "MISSED");
+        std::printf(
+            "block rate (528-byte blocks, command 4, report mode %d): archiver %.0f blocks/s, echo %.0f "
+            "blocks/s, ratio %.2f (goal >= 0.5) - %s\n",
+            f.Mode, f.ArchRate, f.EchoRate, f.ArchRate / f.EchoRate,
+            f.ArchRate / f.EchoRate >= 0.5 ? "met" : "MISSED");
     return 0;
 }

@@ -22,12 +22,14 @@ constexpr std::size_t kBufferSize = 4096;
 
 std::vector<std::uint8_t> MakeBuffer() {
     std::vector<std::uint8_t> v(kBufferSize);
-    for (std::size_t i = 0; i < v.size(); ++i) v[i] = static_cast<std::uint8_t>(i * 131 + 7);
+    for (std::size_t i = 0; i < v.size(); ++i)
+        v[i] = static_cast<std::uint8_t>(i * 131 + 7);
     return v;
 }
 
 void OpenSslEncode(const BF_KEY& key, std::uint8_t* p, std::size_t n) {
-    for (std::size_t off = 0; off < n; off += 8) BF_ecb_encrypt(p + off, p + off, &key, BF_ENCRYPT);
+    for (std::size_t off = 0; off < n; off += 8)
+        BF_ecb_encrypt(p + off, p + off, &key, BF_ENCRYPT);
 }
 
 BF_KEY MakeOpenSslKey() {
@@ -78,7 +80,8 @@ double MeasureRatio() {
             c.Execute(blf_encode, buffer.data(), static_cast<std::int32_t>(kBufferSize));
         benchmark::DoNotOptimize(buffer.data());
         auto t1 = Clock::now();
-        for (int i = 0; i < kBuffersPerRound; ++i) OpenSslEncode(key, buffer.data(), kBufferSize);
+        for (int i = 0; i < kBuffersPerRound; ++i)
+            OpenSslEncode(key, buffer.data(), kBufferSize);
         benchmark::DoNotOptimize(buffer.data());
         auto t2 = Clock::now();
         bestOurs = std::min(bestOurs, std::chrono::duration<double>(t1 - t0).count());
@@ -96,6 +99,7 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("cipher ratio (ours / OpenSSL, 4 KiB encode, best of interleaved rounds): %.3f\n", MeasureRatio());
+    std::printf("cipher ratio (ours / OpenSSL, 4 KiB encode, best of interleaved rounds): %.3f\n",
+                MeasureRatio());
     return 0;
 }

@@ -8,9 +8,9 @@
 // the given size is in, and writes a reply of the given size. Whatever the
 // archiver takes beyond that is its own cost.
 #include "link_client.h"
+#include "platform/thread_priority.h"
 #include "request_builder.h"
 #include "sim_transport.h"
-#include "platform/thread_priority.h"
 
 #include <benchmark/benchmark.h>
 
@@ -69,7 +69,7 @@ inline int PinToOneCpu() {
 // Made after the archiver is built, so that the archiver's own threads keep the
 // priorities they ask for themselves.
 class PrinterPriority {
-public:
+  public:
     PrinterPriority() { SetCurrentThreadNiceness(kLinkNiceness); }
     ~PrinterPriority() { SetCurrentThreadNiceness(0); }
     PrinterPriority(const PrinterPriority&) = delete;
@@ -77,7 +77,7 @@ public:
 };
 
 class EchoPeer {
-public:
+  public:
     // Requests of `requestSize` bytes are answered with `replySize` bytes.
     EchoPeer(std::size_t requestSize, std::size_t replySize)
         : line_(SimTransport::OpenPty()), requestSize_(requestSize), reply_(replySize, 0x5A) {
@@ -106,7 +106,7 @@ public:
     // The printer's end of the echo line.
     SimTransport& Line() { return *line_; }
 
-private:
+  private:
     void Run() {
         SetCurrentThreadNiceness(kLinkNiceness);
         std::vector<std::uint8_t> in(requestSize_ + 1024);
@@ -152,8 +152,8 @@ inline double TimedExchange(SimTransport& line, const std::vector<std::uint8_t>&
     const std::size_t got = line.ReadUntil(reply, replySize, start + std::chrono::seconds(1));
     const auto done = Clock::now();
     if (got != replySize)
-        throw std::runtime_error("reply of " + std::to_string(replySize) + " bytes expected, " + std::to_string(got) +
-                                 " came");
+        throw std::runtime_error("reply of " + std::to_string(replySize) + " bytes expected, " +
+                                 std::to_string(got) + " came");
     return std::chrono::duration<double>(done - start).count();
 }
 
@@ -185,7 +185,6 @@ inline std::string LoadAverage() {
     std::fclose(f);
     return n == 3 ? std::string(a) + " " + b + " " + c : "unknown";
 }
-
 
 // Makes disk `disk` of `printer` current and empty (command 2, polling a wipe
 // of an earlier folder); throws when the archiver refuses.

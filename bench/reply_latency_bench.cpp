@@ -1,6 +1,6 @@
 // Reply latency of the archiver over a pty: from the request (written whole in
-// one call, so its last byte goes with its first) to the reply's last byte, for command 1 (6-byte request, 19-byte reply), command 165
-// (7-byte request, 8-byte reply) and command 6 (7-byte request, 7-byte short
+// one call, so its last byte goes with its first) to the reply's last byte, for command 1 (6-byte request,
+// 19-byte reply), command 165 (7-byte request, 8-byte reply) and command 6 (7-byte request, 7-byte short
 // reply), against a bare echo thread on another pty
 // pair that reads a request of the same size and writes a reply of the same
 // size. Each iteration times one archiver exchange and one echo exchange, so
@@ -121,9 +121,10 @@ BENCHMARK(BM_ReplyLatency_Cmd6)->UseManualTime()->Iterations(5000)->Unit(benchma
 int main(int argc, char** argv) {
     if (!linkbench::RunPinnedBenchmarks(argc, argv)) return 1;
     for (const LatencyFigures& f : gFigures)
-        std::printf("reply latency %s: archiver median %.1f us, p99 %.1f us; echo median %.1f us, p99 %.1f us; "
-                    "median ratio %.2f (goal <= 2), p99 %s 1 ms\n",
-                    f.Name.c_str(), f.ArchMedian, f.ArchP99, f.EchoMedian, f.EchoP99, f.ArchMedian / f.EchoMedian,
-                    f.ArchP99 < 1000 ? "under" : "OVER");
+        std::printf(
+            "reply latency %s: archiver median %.1f us, p99 %.1f us; echo median %.1f us, p99 %.1f us; "
+            "median ratio %.2f (goal <= 2), p99 %s 1 ms\n",
+            f.Name.c_str(), f.ArchMedian, f.ArchP99, f.EchoMedian, f.EchoP99, f.ArchMedian / f.EchoMedian,
+            f.ArchP99 < 1000 ? "under" : "OVER");
     return 0;
 }

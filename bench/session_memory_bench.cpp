@@ -47,7 +47,6 @@ struct MemoryFigures {
 };
 std::optional<MemoryFigures> gFigures;
 
-
 // Report i (1-based) of the session: its number cycles through 1..2200, its
 // date moves on a day every four reports.
 void StoreReport(LinkClient& link, unsigned i, const std::string& text, const TPrinterKey& key) {
@@ -55,12 +54,15 @@ void StoreReport(LinkClient& link, unsigned i, const std::string& text, const TP
     const TQor_Date date = AddDays(TQor_Date{2012, 2, 25}, (i - 1) / 4);
     const auto size = static_cast<std::uint32_t>(text.size());
     const std::string name = "report " + std::to_string(i) + " (number " + std::to_string(number) + ")";
-    link.Expect(RequestBuilder::OpenReport(kPrinter, kDisk, number, date, size, 0), name + ": open report (command 3)", 0xAA);
+    link.Expect(RequestBuilder::OpenReport(kPrinter, kDisk, number, date, size, 0),
+                name + ": open report (command 3)", 0xAA);
     link.Expect(RequestBuilder::WriteReportPart(text), name + ": report block (command 4)", 0xAA);
-    link.Expect(RequestBuilder::CloseReport(key, kPrinter, kDisk, number, date, size), name + ": close report (command 5)", 0x00);
+    link.Expect(RequestBuilder::CloseReport(key, kPrinter, kDisk, number, date, size),
+                name + ": close report (command 5)", 0x00);
     const Reply r = link.Poll(Cmd::CloseReport, name + ": report key (command 5, polling)");
     if (r.Status != 0xAA || r.Len != 49)
-        throw std::runtime_error("report " + std::to_string(i) + ": key poll answered " + StatusText(r.Status));
+        throw std::runtime_error("report " + std::to_string(i) + ": key poll answered " +
+                                 StatusText(r.Status));
     link.Expect(RequestBuilder::ConfirmReport(kKeep), name + ": keep report (command 6)", 0xAA);
 }
 
@@ -103,20 +105,23 @@ BENCHMARK(BM_SessionMemory)->Iterations(1)->Unit(benchmark::kSecond);
 } // namespace
 
 int main(int argc, char** argv) {
-    if (!std::getenv("TMPDIR") && std::filesystem::is_directory("/dev/shm")) ::setenv("TMPDIR", "/dev/shm", 1);
+    if (!std::getenv("TMPDIR") && std::filesystem::is_directory("/dev/shm"))
+        ::setenv("TMPDIR", "/dev/shm", 1);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::printf("(archive below %s)\n", std::filesystem::temp_directory_path().c_str());
     if (gFigures) {
-        const double growth = (static_cast<double>(gFigures->AfterAll) - static_cast<double>(gFigures->AfterFirst)) /
-                              (1024.0 * 1024.0);
-        std::printf("session memory: resident %.2f MiB after %u reports, %.2f MiB after %u reports, growth %.3f MiB "
-                    "(goal <= 1 MiB) - %s\n",
-                    static_cast<double>(gFigures->AfterFirst) / (1024.0 * 1024.0), kFirstMark,
-                    static_cast<double>(gFigures->AfterAll) / (1024.0 * 1024.0), kReports, growth,
-                    growth <= 1.0 ? "met" : "MISSED");
+        const double growth =
+            (static_cast<double>(gFigures->AfterAll) - static_cast<double>(gFigures->AfterFirst)) /
+            (1024.0 * 1024.0);
+        std::printf(
+            "session memory: resident %.2f MiB after %u reports, %.2f MiB after %u reports, growth %.3f MiB "
+            "(goal <= 1 MiB) - %s\n",
+            static_cast<double>(gFigures->AfterFirst) / (1024.0 * 1024.0), kFirstMark,
+            static_cast<double>(gFigures->AfterAll) / (1024.0 * 1024.0), kReports, growth,
+            growth <= 1.0 ? "met" : "MISSED");
     }
     return 0;
 }

@@ -28,13 +28,13 @@ namespace {
 
 struct Command {
     std::uint16_t Code;
-    std::uint16_t FixedLen;     // 0: variable
-    int PrinterAt;              // offset of the printer number, -1: none
+    std::uint16_t FixedLen; // 0: variable
+    int PrinterAt;          // offset of the printer number, -1: none
 };
 constexpr Command kCommands[] = {
-    {1, 0, -1},   {2, 16, 0},   {3, 32, 0},   {4, 0, -1},  {5, 56, 24}, {6, 1, -1},   {7, 24, 0},
-    {8, 0, -1},   {9, 0, -1},   {10, 1, -1},  {18, 1, -1}, {19, 32, 0}, {20, 0, -1},  {21, 56, 24},
-    {23, 32, 0},  {25, 40, 24}, {165, 1, -1}, {166, 0, -1}, {0x7FFF, 0, -1},
+    {1, 0, -1},  {2, 16, 0},   {3, 32, 0},   {4, 0, -1},   {5, 56, 24},     {6, 1, -1},  {7, 24, 0},
+    {8, 0, -1},  {9, 0, -1},   {10, 1, -1},  {18, 1, -1},  {19, 32, 0},     {20, 0, -1}, {21, 56, 24},
+    {23, 32, 0}, {25, 40, 24}, {165, 1, -1}, {166, 0, -1}, {0x7FFF, 0, -1},
 };
 
 struct World {
@@ -96,7 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             const std::size_t take = std::min(len, size - i);
             std::memcpy(data.data(), bytes + i, take);
             i += take;
-            if ((flags & 2) && c.PrinterAt >= 0 && data.size() >= static_cast<std::size_t>(c.PrinterAt) + 15) {
+            if ((flags & 2) && c.PrinterAt >= 0 &&
+                data.size() >= static_cast<std::size_t>(c.PrinterAt) + 15) {
                 std::memcpy(data.data() + c.PrinterAt, "ABC 12345678", 13);
                 PutU16(data.data() + c.PrinterAt + 13, static_cast<std::uint16_t>(flags >> 2));
             }
@@ -105,7 +106,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             for (const auto& reply : port->TakeWrites()) {
                 if (reply.size() < 7 || reply.size() > kFrameSize || reply[0] != kStx || reply.back() != kEtx)
                     std::abort();
-                if (GetU16(reply.data() + 1) != (c.Code == 0x7FFF ? GetU16(reply.data() + 1) : (c.Code | 0x8000)))
+                if (GetU16(reply.data() + 1) !=
+                    (c.Code == 0x7FFF ? GetU16(reply.data() + 1) : (c.Code | 0x8000)))
                     std::abort();
             }
         }

@@ -10,7 +10,8 @@ CliCommandRegistration registration("ports", [](CLI::App& app, CliOptions&) {
     return [] {
         std::vector<std::string> ports;
         EnumComPorts(ports);
-        for (const auto& p : ports) std::cout << p << '\n';
+        for (const auto& p : ports)
+            std::cout << p << '\n';
         return 0;
     };
 });

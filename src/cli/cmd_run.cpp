@@ -33,7 +33,8 @@ int Run(const CliOptions& global, const RunOptions& opt) {
         std::lock_guard lk(params.SettingsLock);
         // For this run only: saves made while serving keep the stored values.
         if (!opt.port.empty()) params.OverrideForRun(&TQor_Params::fComPort, opt.port);
-        if (!opt.archive.empty()) params.OverrideForRun(&TQor_Params::FArchiveDir, AddLastChar(opt.archive, '/'));
+        if (!opt.archive.empty())
+            params.OverrideForRun(&TQor_Params::FArchiveDir, AddLastChar(opt.archive, '/'));
         archiveDir = params.FArchiveDir;
     }
     std::error_code ec;
@@ -86,8 +87,9 @@ int Run(const CliOptions& global, const RunOptions& opt) {
         Line("serving " + (port.empty() ? std::string("(no port)") : port) + " (port " +
              (arch.PortConnected() ? "open" : "closed") + "), archive " + archiveDir);
         if (port.empty())
-            Line("no serial port is set: give --port DEVICE, or store one with `brantovel-cli settings --port "
-                 "DEVICE` (see `brantovel-cli ports`)");
+            Line(
+                "no serial port is set: give --port DEVICE, or store one with `brantovel-cli settings --port "
+                "DEVICE` (see `brantovel-cli ports`)");
         const std::string sig = WaitForStopSignal();
         Line("stopping on " + sig);
         {
@@ -101,12 +103,12 @@ int Run(const CliOptions& global, const RunOptions& opt) {
 CliCommandRegistration registration("run", [](CLI::App& app, CliOptions& global) {
     auto opt = std::make_shared<RunOptions>();
     auto* sub = app.add_subcommand(
-        "run",
-        "Serve the printer's serial link until SIGINT or SIGTERM, as the tray application does.\n"
-        "Replies to every request, stores what the printer sends below the archive folder, reopens\n"
-        "the port when its device comes back. Link state, device changes, speed changes, port errors\n"
-        "and errors are printed one per line on stderr.");
-    sub->add_option("--port", opt->port, "Serial device for this run (e.g. /dev/ttyUSB0); default: the stored setting");
+        "run", "Serve the printer's serial link until SIGINT or SIGTERM, as the tray application does.\n"
+               "Replies to every request, stores what the printer sends below the archive folder, reopens\n"
+               "the port when its device comes back. Link state, device changes, speed changes, port errors\n"
+               "and errors are printed one per line on stderr.");
+    sub->add_option("--port", opt->port,
+                    "Serial device for this run (e.g. /dev/ttyUSB0); default: the stored setting");
     sub->add_option("--archive", opt->archive, "Archive folder for this run; default: the stored setting");
     sub->add_flag("--trace", opt->trace, "Print every received frame and every reply in hex");
     return [opt, &global] { return Run(global, *opt); };

@@ -91,9 +91,12 @@ int RunSettings(const CliOptions& options, const SettingsArgs& args) {
     if (args.autostart) {
         bool wanted = *args.autostart == "on";
         if (wanted != model.Autostart && !trayInstalled) {
-            std::cerr << "brantovel-cli: the autostart entry starts the tray application, which is not installed "
-                         "beside brantovel-cli (" << tray.string() << "); to start the headless archiver with the "
-                         "system, run `brantovel-cli run` from a service instead\n";
+            std::cerr
+                << "brantovel-cli: the autostart entry starts the tray application, which is not installed "
+                   "beside brantovel-cli ("
+                << tray.string()
+                << "); to start the headless archiver with the "
+                   "system, run `brantovel-cli run` from a service instead\n";
             return 1;
         }
         if (wanted != model.Autostart && !model.AutostartEnabled) {

@@ -1,7 +1,7 @@
 // brantovel-cli verify DIR: the auditor's check of an archive folder - every
 // item against its key file, every key file against its item.
-#include "cli_registry.h"
 #include "archive/archive_audit.h"
+#include "cli_registry.h"
 
 #include <filesystem>
 #include <iostream>
@@ -19,10 +19,12 @@ const char* const kDescription =
     "Prints one line per finding, \"<kind>: <path>: <what>\", then a summary line.\n"
     "Problems (they fail the check): MISMATCH (digest differs from the key file), SHORT_KEY / LONG_KEY\n"
     "(key file not 48 bytes), NO_KEY (item without key file), NO_ITEM (key file without item),\n"
-    "INCOMPLETE (the disk's stored reports leave a gap, so its disk key cannot be checked), ERROR (unreadable).\n"
+    "INCOMPLETE (the disk's stored reports leave a gap, so its disk key cannot be checked), ERROR "
+    "(unreadable).\n"
     "The disk key is checked over the reports from the lowest to the highest number stored on the disk.\n"
     "Warnings: DUPLICATE (one report number stored twice). Notes: PART (part file or 9999.txt at the top of\n"
-    "a disk folder without key file: transient), NO_DISK_KEY (disk not closed), UNKNOWN (not an archive file).\n"
+    "a disk folder without key file: transient), NO_DISK_KEY (disk not closed), UNKNOWN (not an archive "
+    "file).\n"
     "Exit status: 0 when everything matches, 1 when there is a problem, 2 for a usage error.";
 
 struct VerifyOptions {

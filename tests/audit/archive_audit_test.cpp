@@ -31,7 +31,8 @@ void WriteText(const fs::path& path, const std::string& contents) {
 
 TKeyBlock PrinterKey() {
     TKeyBlock key;
-    for (std::size_t i = 0; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(0xA0 + i);
+    for (std::size_t i = 0; i < key.size(); ++i)
+        key[i] = static_cast<std::uint8_t>(0xA0 + i);
     return key;
 }
 
@@ -39,7 +40,7 @@ TKeyBlock PrinterKey() {
 // two days, two labels in upper and lower case (their key files in another
 // case than the labels), a part file still arriving, and the disk key.
 class AuditTest : public ::testing::Test {
-  public:  // the damage table below works on the archive through these
+  public: // the damage table below works on the archive through these
     TempDir dir;
     THashManager hash;
     TBlowfish_cipher cipher;
@@ -102,7 +103,7 @@ TEST_F(AuditTest, SoundArchivePassesWithLabelsInEitherCaseAndNotesThePartFile) {
 struct Damage {
     const char* name;
     std::function<void(AuditTest&)> apply;
-    std::vector<std::pair<std::string, std::string>> problems;  // kind, path below the archive
+    std::vector<std::pair<std::string, std::string>> problems; // kind, path below the archive
 };
 
 class AuditDamageTest : public AuditTest, public ::testing::WithParamInterface<Damage> {};
@@ -127,26 +128,34 @@ INSTANTIATE_TEST_SUITE_P(
     Archive, AuditDamageTest,
     ::testing::Values(
         // A changed report breaks its own key and the disk key over it.
-        Damage{"TamperedReport", [](AuditTest& t) { FlipFirstByte(t.At(kDay1 + "0002.txt")); },
+        Damage{"TamperedReport",
+               [](AuditTest& t) { FlipFirstByte(t.At(kDay1 + "0002.txt")); },
                {{"MISMATCH", kDay1 + "0002.txt"}, {"MISMATCH", kDiskKey}}},
         // Changed and keyed again: only the disk key still knows.
         Damage{"ReportRekeyed",
                [](AuditTest& t) { t.WriteReport(kDay2 + "0004.txt", "Raport dobowy 4 poprawiony\r\n"); },
                {{"MISMATCH", kDiskKey}}},
-        Damage{"ShortKeyFile", [](AuditTest& t) { fs::resize_file(t.At(kDay1 + "0003.skt"), 30); },
+        Damage{"ShortKeyFile",
+               [](AuditTest& t) { fs::resize_file(t.At(kDay1 + "0003.skt"), 30); },
                {{"SHORT_KEY", kDay1 + "0003.skt"}}},
-        Damage{"LongKeyFile", [](AuditTest& t) { fs::resize_file(t.At("ABC_12345678_0000.skt"), 49); },
+        Damage{"LongKeyFile",
+               [](AuditTest& t) { fs::resize_file(t.At("ABC_12345678_0000.skt"), 49); },
                {{"LONG_KEY", "ABC_12345678_0000.skt"}}},
-        Damage{"MissingReportKey", [](AuditTest& t) { fs::remove(t.At(kDay1 + "0001.skt")); },
+        Damage{"MissingReportKey",
+               [](AuditTest& t) { fs::remove(t.At(kDay1 + "0001.skt")); },
                {{"NO_KEY", kDay1 + "0001.txt"}}},
-        Damage{"MissingLabelKey", [](AuditTest& t) { fs::remove(t.At(kDisk + "/ETYKIETA_002.SKT")); },
+        Damage{"MissingLabelKey",
+               [](AuditTest& t) { fs::remove(t.At(kDisk + "/ETYKIETA_002.SKT")); },
                {{"NO_KEY", kDisk + "/etykieta_002.txt"}}},
-        Damage{"MissingLabel", [](AuditTest& t) { fs::remove(t.At(kDisk + "/ETYKIETA_001.TXT")); },
+        Damage{"MissingLabel",
+               [](AuditTest& t) { fs::remove(t.At(kDisk + "/ETYKIETA_001.TXT")); },
                {{"NO_ITEM", kDisk + "/etykieta_001.skt"}}},
-        Damage{"MissingRootReport", [](AuditTest& t) { fs::remove(t.At("ABC_12345678_0000.txt")); },
+        Damage{"MissingRootReport",
+               [](AuditTest& t) { fs::remove(t.At("ABC_12345678_0000.txt")); },
                {{"NO_ITEM", "ABC_12345678_0000.skt"}}},
         // A report gone from the middle leaves a gap: the disk key cannot be checked.
-        Damage{"MissingReport", [](AuditTest& t) { fs::remove(t.At(kDay1 + "0002.txt")); },
+        Damage{"MissingReport",
+               [](AuditTest& t) { fs::remove(t.At(kDay1 + "0002.txt")); },
                {{"NO_ITEM", kDay1 + "0002.skt"}, {"INCOMPLETE", kDiskKey}}},
         // Report and key both gone from the end: the range shrinks and the disk key no longer fits.
         Damage{"LastReportRemovedWithKey",
@@ -155,7 +164,8 @@ INSTANTIATE_TEST_SUITE_P(
                    fs::remove(t.At(kDay2 + "0004.skt"));
                },
                {{"MISMATCH", kDiskKey}}},
-        Damage{"ShortDiskKey", [](AuditTest& t) { fs::resize_file(t.At(kDiskKey), 47); },
+        Damage{"ShortDiskKey",
+               [](AuditTest& t) { fs::resize_file(t.At(kDiskKey), 47); },
                {{"SHORT_KEY", kDiskKey}}},
         // 9999.txt is transient, but a key beside it must still fit.
         Damage{"Report9999WithWrongKey",
@@ -175,10 +185,11 @@ TEST_F(AuditTest, TransientAndForeignFilesAreNotesOnly) {
     const AuditResult result = AuditArchive(dir.path());
     EXPECT_TRUE(result.Ok());
     std::vector<std::string> notes;
-    for (const auto& f : result.Findings) notes.push_back(f.Kind + " " + f.Path.lexically_relative(dir.path()).generic_string());
+    for (const auto& f : result.Findings)
+        notes.push_back(f.Kind + " " + f.Path.lexically_relative(dir.path()).generic_string());
     std::sort(notes.begin(), notes.end());
-    std::vector<std::string> expected{"PART " + kDisk + "/0005.txt", "PART " + kDisk + "/9999.txt",
-                                      "UNKNOWN " + kDisk + "/2012/13", "UNKNOWN " + kDisk + "/notatki.doc",
+    std::vector<std::string> expected{"PART " + kDisk + "/0005.txt",    "PART " + kDisk + "/9999.txt",
+                                      "UNKNOWN " + kDisk + "/2012/13",  "UNKNOWN " + kDisk + "/notatki.doc",
                                       "UNKNOWN " + kDay1 + "kopia.bak", "UNKNOWN inne"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(notes, expected);
@@ -189,7 +200,7 @@ TEST_F(AuditTest, OpenDiskWithoutDiskKeyIsNotAProblem) {
     const AuditResult result = AuditArchive(dir.path());
     EXPECT_TRUE(result.Ok());
     EXPECT_EQ(result.Items, 7u);
-    EXPECT_EQ(result.Count(AuditSeverity::Note), 2u);  // the part file and the missing disk key
+    EXPECT_EQ(result.Count(AuditSeverity::Note), 2u); // the part file and the missing disk key
 }
 
 TEST_F(AuditTest, DiskKeyOfAnEmptyDiskIsTheDigestOfNothing) {
@@ -229,8 +240,8 @@ TEST_F(AuditTest, UnreadableFolderIsAProblemNotAnEmptyFolder) {
     if (!ec) GTEST_SKIP() << "permissions do not bind this user";
     const AuditResult result = AuditArchive(dir.path());
     fs::permissions(At(kDisk + "/2012/02"), fs::perms::owner_all, fs::perm_options::add);
-    EXPECT_EQ(Problems(result),
-              (std::vector<std::pair<std::string, std::string>>{{"ERROR", kDisk + "/2012/02"}, {"INCOMPLETE", kDiskKey}}));
+    EXPECT_EQ(Problems(result), (std::vector<std::pair<std::string, std::string>>{
+                                    {"ERROR", kDisk + "/2012/02"}, {"INCOMPLETE", kDiskKey}}));
 }
 
 TEST(AuditArchiveTest, MissingFolderIsRefused) {
@@ -250,9 +261,10 @@ CliRun RunCli(const std::string& arguments) {
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return run;
     char buffer[4096];
-    while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe)) run.output.append(buffer, got);
+    while (const std::size_t got = std::fread(buffer, 1, sizeof buffer, pipe))
+        run.output.append(buffer, got);
     const int raw = pclose(pipe);
-    run.status = raw >= 0 && (raw & 0x7f) == 0 ? (raw >> 8) & 0xff : -1;  // the exit code of a normal end
+    run.status = raw >= 0 && (raw & 0x7f) == 0 ? (raw >> 8) & 0xff : -1; // the exit code of a normal end
     return run;
 }
 
@@ -267,8 +279,8 @@ TEST_F(AuditTest, CommandLineExitStatusTellsTheOutcome) {
     FlipFirstByte(At(kDay2 + "0004.txt"));
     CliRun bad = RunCli("verify --quiet " + folder);
     EXPECT_EQ(bad.status, 1) << bad.output;
-    EXPECT_EQ(bad.output, "MISMATCH: " + At(kDay2 + "0004.txt").string() + ": digest differs from its key file\n" +
-                              "MISMATCH: " + At(kDiskKey).string() +
+    EXPECT_EQ(bad.output, "MISMATCH: " + At(kDay2 + "0004.txt").string() +
+                              ": digest differs from its key file\n" + "MISMATCH: " + At(kDiskKey).string() +
                               ": disk digest of reports 0001..0004 differs from the disk key file\n" +
                               "verified 8 items: 6 ok, 2 problems, 1 note\n");
 

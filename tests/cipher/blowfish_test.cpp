@@ -17,7 +17,8 @@ using Block = std::array<std::uint8_t, 8>;
 
 Block FromHex(const char* hex) {
     Block b{};
-    for (std::size_t i = 0; i < 8; ++i) b[i] = static_cast<std::uint8_t>(std::stoul(std::string(hex + 2 * i, 2), nullptr, 16));
+    for (std::size_t i = 0; i < 8; ++i)
+        b[i] = static_cast<std::uint8_t>(std::stoul(std::string(hex + 2 * i, 2), nullptr, 16));
     return b;
 }
 
@@ -29,7 +30,9 @@ Block SwapWords(Block b) {
     return b;
 }
 
-std::string AsKey(const Block& b) { return std::string(reinterpret_cast<const char*>(b.data()), b.size()); }
+std::string AsKey(const Block& b) {
+    return std::string(reinterpret_cast<const char*>(b.data()), b.size());
+}
 
 std::vector<std::uint8_t> Encode(const TBlowfish_cipher& c, std::vector<std::uint8_t> data) {
     c.Execute(blf_encode, data.data(), static_cast<std::int32_t>(data.size()));
@@ -39,7 +42,8 @@ std::vector<std::uint8_t> Encode(const TBlowfish_cipher& c, std::vector<std::uin
 std::vector<std::uint8_t> RandomBytes(std::size_t n, unsigned salt) {
     std::mt19937 rng(1234 + salt);
     std::vector<std::uint8_t> v(n);
-    for (auto& b : v) b = static_cast<std::uint8_t>(rng());
+    for (auto& b : v)
+        b = static_cast<std::uint8_t>(rng());
     return v;
 }
 
@@ -68,7 +72,7 @@ TEST_P(PublishedVectors, LittleEndianMatchesTheAlgorithmsOrder) {
     const Vector& v = GetParam();
     TBlowfish_cipher c(AsKey(FromHex(v.key)));
     c.SetIntEndian(little_endian);
-    c.SetKey(AsKey(FromHex(v.key)));  // key words are read in the chosen order too
+    c.SetKey(AsKey(FromHex(v.key))); // key words are read in the chosen order too
     Block data = FromHex(v.plain);
     c.Execute(blf_encode, data.data(), 8);
     EXPECT_EQ(data, FromHex(v.cipher));
@@ -94,7 +98,7 @@ TEST(Blowfish, ZeroKeyVectorInBothOrders) {
     Block data{};
     c.Execute(blf_encode, data.data(), 8);
     EXPECT_EQ(data, FromHex("4597F94E78DD9861"));
-    c.SetIntEndian(little_endian);  // a zero key reads the same in either order
+    c.SetIntEndian(little_endian); // a zero key reads the same in either order
     data = {};
     c.Execute(blf_encode, data.data(), 8);
     EXPECT_EQ(data, FromHex("4EF997456198DD78"));
@@ -129,7 +133,7 @@ TEST(Blowfish, TailIsPaddedWithSpacesAndOnlyItsBytesWritten) {
         // Eleven bytes: one whole block, then a tail of three.
         const auto plain = RandomBytes(11, 7);
         std::vector<std::uint8_t> buffer = plain;
-        buffer.resize(16, 0xEE);  // bytes past the tail must stay untouched
+        buffer.resize(16, 0xEE); // bytes past the tail must stay untouched
         c.Execute(action, buffer.data(), 11);
 
         std::vector<std::uint8_t> head(plain.begin(), plain.begin() + 8);
@@ -140,7 +144,8 @@ TEST(Blowfish, TailIsPaddedWithSpacesAndOnlyItsBytesWritten) {
 
         EXPECT_TRUE(std::equal(head.begin(), head.end(), buffer.begin()));
         EXPECT_TRUE(std::equal(tail.begin(), tail.begin() + 3, buffer.begin() + 8));
-        EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin() + 11, buffer.end()), std::vector<std::uint8_t>(5, 0xEE));
+        EXPECT_EQ(std::vector<std::uint8_t>(buffer.begin() + 11, buffer.end()),
+                  std::vector<std::uint8_t>(5, 0xEE));
     }
 }
 
@@ -161,7 +166,7 @@ TEST(Blowfish, NonPositiveLengthOrUnknownActionLeavesBytes) {
         c.Execute(blf_encode, data.data(), length);
         EXPECT_EQ(data, plain);
     }
-    c.Execute(blf_decode, nullptr, 0);  // no byte is touched, so no buffer is needed
+    c.Execute(blf_decode, nullptr, 0); // no byte is touched, so no buffer is needed
     for (int action : {2, 255, -1}) {
         auto data = plain;
         c.Execute(action, data.data(), 13);
@@ -177,12 +182,14 @@ TEST(Blowfish, ShortKeysArePaddedWithSpacesAndLongKeysCutAt72Bytes) {
     const std::string first72(72, 'k');
     EXPECT_EQ(Encode(TBlowfish_cipher(first72 + "one tail"), sample),
               Encode(TBlowfish_cipher(first72 + "another tail, longer"), sample));
-    EXPECT_NE(Encode(TBlowfish_cipher(first72.substr(0, 71) + "x"), sample), Encode(TBlowfish_cipher(first72), sample));
+    EXPECT_NE(Encode(TBlowfish_cipher(first72.substr(0, 71) + "x"), sample),
+              Encode(TBlowfish_cipher(first72), sample));
 }
 
 TEST(Blowfish, BuiltInKeyIsTheDefault) {
     const auto sample = RandomBytes(24, 5);
-    EXPECT_EQ(Encode(TBlowfish_cipher(), sample), Encode(TBlowfish_cipher(TBlowfish_cipher::kBuiltInKey), sample));
+    EXPECT_EQ(Encode(TBlowfish_cipher(), sample),
+              Encode(TBlowfish_cipher(TBlowfish_cipher::kBuiltInKey), sample));
     EXPECT_EQ(Encode(SharedCipher(), sample), Encode(TBlowfish_cipher(), sample));
     EXPECT_EQ(&SharedCipher(), &SharedCipher());
 }
@@ -216,7 +223,7 @@ TEST(Blowfish, SharedCipherServesSeveralThreadsAtOnce) {
     const TBlowfish_cipher reference;
     std::vector<std::vector<std::uint8_t>> plain, expected;
     for (unsigned t = 0; t < 4; ++t) {
-        plain.push_back(RandomBytes(523, 100 + t));  // whole blocks and a tail
+        plain.push_back(RandomBytes(523, 100 + t)); // whole blocks and a tail
         expected.push_back(Encode(reference, plain.back()));
     }
     std::vector<int> wrong(4, 0);
@@ -230,7 +237,8 @@ TEST(Blowfish, SharedCipherServesSeveralThreadsAtOnce) {
             }
         });
     }
-    for (auto& th : threads) th.join();
+    for (auto& th : threads)
+        th.join();
     EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 

@@ -32,12 +32,13 @@ TEST(RunCommand, ServesTheLinkUntilStoppedBySignal) {
         std::filesystem::create_directory(dir.path() / "archive");
         TestPty pty;
         ChildProcess cli(kCli,
-                         {"--registry", (dir.path() / "registry.reg").string(), "run", "--port", pty.SlavePath(),
-                          "--archive", (dir.path() / "archive").string()},
+                         {"--registry", (dir.path() / "registry.reg").string(), "run", "--port",
+                          pty.SlavePath(), "--archive", (dir.path() / "archive").string()},
                          dir.path() / "stderr.txt");
         ASSERT_TRUE(WaitForAnswer(pty, 10s)) << cli.Output();
         // Answers to earlier tries of command 1 that came late are not the next replies.
-        while (pty.WaitReadable(400ms)) pty.ReadAvailable();
+        while (pty.WaitReadable(400ms))
+            pty.ReadAvailable();
         EXPECT_NE(cli.Output().find("link state: 1"), std::string::npos) << cli.Output();
 
         // An unknown code gets the 0x55 reply; the repeat request then re-sends nothing

@@ -27,7 +27,8 @@ int RunCli(const TempDir& dir, const std::string& args) {
 
 TEST(SettingsCommand, ChangesWhatTheNextRunReads) {
     TempDir dir;
-    ASSERT_EQ(RunCli(dir, "settings --port /dev/ttyUSB7 --free-space 25"), 0) << ReadAll(dir.path() / "out.txt");
+    ASSERT_EQ(RunCli(dir, "settings --port /dev/ttyUSB7 --free-space 25"), 0)
+        << ReadAll(dir.path() / "out.txt");
     ASSERT_EQ(RunCli(dir, "settings"), 0);
     const std::string shown = ReadAll(dir.path() / "out.txt");
     EXPECT_NE(shown.find("ComPort: /dev/ttyUSB7\n"), std::string::npos) << shown;

@@ -17,20 +17,26 @@ TEST(ReadField, StopsAtNulOrWidth) {
 }
 
 TEST(Cp1250, PolishLettersRoundTrip) {
-    const std::string ansi = "Zawarto\x9C\xE6 \xA3\xF3\x64\x9F";  // "Zawartość Łódź"
+    const std::string ansi = "Zawarto\x9C\xE6 \xA3\xF3\x64\x9F"; // "Zawartość Łódź"
     EXPECT_EQ(AnsiToUtf8(ansi), "Zawartość Łódź");
     EXPECT_EQ(Utf8ToAnsi("Zawartość Łódź"), ansi);
     std::string all;
-    for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+    for (int b = 1; b < 256; ++b)
+        all += static_cast<char>(b);
     EXPECT_EQ(Utf8ToAnsi(AnsiToUtf8(all)), all);
     EXPECT_EQ(Utf8ToAnsi("日"), "?");
 }
 
 TEST(TryStrToInt, DecimalWithOptionalSignOnly) {
-    struct Case { const char* text; bool ok; int value; };
-    for (auto c : {Case{"12345678", true, 12345678}, Case{"+1234567", true, 1234567}, Case{"-1234567", true, -1234567},
-                   Case{"", false, 0}, Case{" 1", false, 0}, Case{"1 ", false, 0}, Case{"0x10", false, 0},
-                   Case{"+", false, 0}, Case{"+-1", false, 0}, Case{"99999999999", false, 0}}) {
+    struct Case {
+        const char* text;
+        bool ok;
+        int value;
+    };
+    for (auto c :
+         {Case{"12345678", true, 12345678}, Case{"+1234567", true, 1234567}, Case{"-1234567", true, -1234567},
+          Case{"", false, 0}, Case{" 1", false, 0}, Case{"1 ", false, 0}, Case{"0x10", false, 0},
+          Case{"+", false, 0}, Case{"+-1", false, 0}, Case{"99999999999", false, 0}}) {
         std::int32_t v = 0;
         EXPECT_EQ(TryStrToInt(c.text, v), c.ok) << c.text;
         if (c.ok) {

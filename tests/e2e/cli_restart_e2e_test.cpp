@@ -30,7 +30,7 @@ std::string ReadFile(const std::filesystem::path& p) {
 }
 
 class CliRestart : public ::testing::Test {
-protected:
+  protected:
     std::unique_ptr<ChildProcess> StartCli() {
         auto cli = std::make_unique<ChildProcess>(
             kCli,
@@ -59,7 +59,8 @@ protected:
 TEST_F(CliRestart, PartModeReportContinuesAfterRestart) {
     const TQor_Date date{2012, 2, 25};
     const std::string first(500, 'a'), second = "second half of report 26\n";
-    const TPrinterKey key{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
+    const TPrinterKey key{1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12,
+                          13, 14, 15, 16, 17, 18, 19, 20, 21, 22, 23, 24};
 
     auto cli = StartCli();
     link_->Expect(rb::OpenDisk(kPrinter, 7, false), "open disk", 0xAA);

@@ -76,7 +76,8 @@ TEST(LinkE2E, APauseInsideTheFrameDropsItAndTheRetryWorks) {
 TEST(LinkE2E, AFrameWithBytesLostGetsNoAnswerAndTheRetryWorks) {
     ArchiverHarness h;
     h.Link().ExpectNoReply(RequestBuilder::WithBytesDropped(UnknownCode(), 7, 3), "code 0, 3 bytes lost");
-    EXPECT_EQ(h.Link().Exchange(UnknownCode(), "code 0, retry", SendStyle::Whole, 0x0000)->Wire, kUnknownReply);
+    EXPECT_EQ(h.Link().Exchange(UnknownCode(), "code 0, retry", SendStyle::Whole, 0x0000)->Wire,
+              kUnknownReply);
 }
 
 TEST(LinkE2E, SpeedChangeAnswersAtTheNewSpeed) {

@@ -21,11 +21,11 @@ namespace {
 using namespace std::chrono_literals;
 
 class PortPlugTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        params_ = std::make_unique<TQor_Params>(
-            TSettingsEnv{hive_.path() / "registry.reg", hive_.path() / "brantovel", hive_.path() / "autostart",
-                         archive_.path()});
+        params_ = std::make_unique<TQor_Params>(TSettingsEnv{hive_.path() / "registry.reg",
+                                                             hive_.path() / "brantovel",
+                                                             hive_.path() / "autostart", archive_.path()});
         std::lock_guard lock(params_->SettingsLock);
         params_->FArchiveDir = archive_.dir();
     }
@@ -34,7 +34,8 @@ protected:
     void TearDown() override {
         archiver_.reset();
         if (HasFailure())
-            for (const auto& line : log_) std::cerr << "archiver: " << line << '\n';
+            for (const auto& line : log_)
+                std::cerr << "archiver: " << line << '\n';
     }
 
     void StartArchiver(const std::string& port) {

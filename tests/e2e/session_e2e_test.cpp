@@ -19,7 +19,9 @@ struct SessionCase {
     Fault fault;
 };
 
-void PrintTo(const SessionCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SessionCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 std::string Problems(const AuditResult& r) {
     std::string text;

@@ -175,18 +175,19 @@ TEST_F(HandlerTest, DiskKeyRoundWritesTheKeyFileAndClearsLeftovers) {
     ASSERT_TRUE(poll.IsLong());
     ASSERT_EQ(poll.Wire.size(), 59u);
     EXPECT_EQ(poll.Status, 0xAA);
-    const std::vector<std::uint8_t> sha1OfNothing = {0xda, 0x39, 0xa3, 0xee, 0x5e, 0x6b, 0x4b, 0x0d, 0x32, 0x55,
-                                                     0xbf, 0xef, 0x95, 0x60, 0x18, 0x90, 0xaf, 0xd8, 0x07, 0x09};
+    const std::vector<std::uint8_t> sha1OfNothing = {0xda, 0x39, 0xa3, 0xee, 0x5e, 0x6b, 0x4b,
+                                                     0x0d, 0x32, 0x55, 0xbf, 0xef, 0x95, 0x60,
+                                                     0x18, 0x90, 0xaf, 0xd8, 0x07, 0x09};
     EXPECT_EQ(std::vector<std::uint8_t>(poll.Data.begin() + 1, poll.Data.begin() + 21), sha1OfNothing);
     EXPECT_EQ(std::string(poll.Data.begin() + 21, poll.Data.begin() + 34), std::string("ABC 12345678\0", 13));
     EXPECT_EQ(poll.Data[34], 7);
-    EXPECT_EQ(std::vector<std::uint8_t>(poll.Data.begin() + 36, poll.Data.end()), std::vector<std::uint8_t>(13, 0));
+    EXPECT_EQ(std::vector<std::uint8_t>(poll.Data.begin() + 36, poll.Data.end()),
+              std::vector<std::uint8_t>(13, 0));
 
     Reply r = Send(WriteDiskKeyFile(KeyOf(9), "abc_12345678", 7));
     ASSERT_EQ(r.Wire.size(), 59u);
     EXPECT_EQ(r.Status, 0xAA);
-    EXPECT_EQ(std::vector<std::uint8_t>(r.Data.begin() + 1, r.Data.begin() + 25),
-              KeyBytes(9));
+    EXPECT_EQ(std::vector<std::uint8_t>(r.Data.begin() + 1, r.Data.begin() + 25), KeyBytes(9));
     EXPECT_EQ(std::vector<std::uint8_t>(r.Data.begin() + 25, r.Data.begin() + 45), sha1OfNothing);
     const fs::path skt = Disk(7) / "ABC_12345678_007.skt";
     EXPECT_EQ(fs::file_size(skt), 48u);
@@ -247,7 +248,8 @@ TEST_F(HandlerTest, DiskKeyPollReportsAChangedReport) {
     Reply r = Poll(9);
     ASSERT_EQ(r.Wire.size(), 59u);
     EXPECT_EQ(r.Status, 0x02);
-    EXPECT_EQ(std::vector<std::uint8_t>(r.Data.begin() + 1, r.Data.begin() + 21), std::vector<std::uint8_t>(20, 0));
+    EXPECT_EQ(std::vector<std::uint8_t>(r.Data.begin() + 1, r.Data.begin() + 21),
+              std::vector<std::uint8_t>(20, 0));
     EXPECT_EQ(std::vector<std::uint8_t>(r.Data.begin() + 34, r.Data.end()),
               (std::vector<std::uint8_t>{7, 0, 1, 0, 0xDC, 0x07, 2, 25, 7, 0, 0, 0, 0, 0, 0}));
     // 25 needs a successful job.

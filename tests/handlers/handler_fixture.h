@@ -27,7 +27,7 @@ inline constexpr const char* kPrinter = "ABC 12345678";
 inline constexpr TQor_Date kDay{2012, 2, 25};
 
 class HandlerTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         fs::create_directories(Archive());
         TSettingsEnv env;
@@ -131,7 +131,8 @@ inline Request Resized(const Request& r, std::size_t len) {
 
 inline TPrinterKey KeyOf(std::uint8_t first) {
     TPrinterKey k{};
-    for (std::size_t i = 0; i < k.size(); ++i) k[i] = static_cast<std::uint8_t>(first + i);
+    for (std::size_t i = 0; i < k.size(); ++i)
+        k[i] = static_cast<std::uint8_t>(first + i);
     return k;
 }
 inline std::vector<std::uint8_t> KeyBytes(std::uint8_t first) {

@@ -22,8 +22,7 @@ TEST_F(HandlerTest, LabelIsStoredUnderTheNameAsSentAndKept) {
     r = Poll(21);
     ASSERT_EQ(r.Wire.size(), 59u);
     EXPECT_EQ(r.Status, 0xAA);
-    EXPECT_EQ(std::vector<std::uint8_t>(r.Data.begin() + 1, r.Data.begin() + 25),
-              KeyBytes(4));
+    EXPECT_EQ(std::vector<std::uint8_t>(r.Data.begin() + 1, r.Data.begin() + 25), KeyBytes(4));
     const std::string text = "Dysk si\xEA";
     THashManager h;
     const TSha1Digest& d = h.HashBytes(text.data(), text.size());

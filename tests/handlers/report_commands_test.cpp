@@ -21,7 +21,9 @@ std::vector<std::uint8_t> Sha1Of(const std::string& s) {
 std::vector<std::uint8_t> Bytes(const Reply& r, std::size_t from, std::size_t count) {
     return {r.Data.begin() + from, r.Data.begin() + from + count};
 }
-std::vector<std::uint8_t> Bytes(const TPrinterKey& k) { return {k.begin(), k.end()}; }
+std::vector<std::uint8_t> Bytes(const TPrinterKey& k) {
+    return {k.begin(), k.end()};
+}
 
 TEST_F(HandlerTest, ARefusedOpenReportStillForgetsTheCurrentReport) {
     OpenDisk7();
@@ -171,7 +173,8 @@ TEST_F(HandlerTest, VerificationOfAStoredReportAndOfALabel) {
     EXPECT_EQ(Bytes(r, 1, 24), Bytes(KeyOf(3)));
     EXPECT_EQ(Bytes(r, 25, 20), Sha1Of("report"));
     EXPECT_EQ(std::string(r.Data.begin() + 45, r.Data.begin() + 58), std::string("ABC_12345678\0", 13));
-    EXPECT_EQ(Bytes(r, 58, 15), (std::vector<std::uint8_t>{7, 0, 25, 0, 0xDC, 0x07, 2, 25, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(Bytes(r, 58, 15),
+              (std::vector<std::uint8_t>{7, 0, 25, 0, 0xDC, 0x07, 2, 25, 0, 0, 0, 0, 0, 0, 0}));
 
     // A changed file no longer matches its key: 0x99.
     WriteAll(Disk(7) / "2012/02/25/0025.txt", "changed");

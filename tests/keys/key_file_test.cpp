@@ -27,7 +27,8 @@ void WriteBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
 
 std::vector<std::string> Entries(const fs::path& folder) {
     std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -35,12 +36,13 @@ std::vector<std::string> Entries(const fs::path& folder) {
 // A printer key with every kind of byte in it, returned as it came.
 TKeyBlock OddPrinterKey() {
     TKeyBlock k;
-    for (std::size_t i = 0; i < k.size(); ++i) k[i] = static_cast<std::uint8_t>(i % 3 == 0 ? 0x00 : 0xFF - i * 9);
+    for (std::size_t i = 0; i < k.size(); ++i)
+        k[i] = static_cast<std::uint8_t>(i % 3 == 0 ? 0x00 : 0xFF - i * 9);
     return k;
 }
 
 class KeyFileTest : public ::testing::Test {
-protected:
+  protected:
     TempDir dir;
     TBlowfish_cipher cipher;
     THashManager hash;
@@ -55,7 +57,8 @@ protected:
 };
 
 TEST_F(KeyFileTest, KeyFileHoldsPrinterKeyAndEncodedDigestPlusFourZeros) {
-    for (const std::string& contents : {std::string(), std::string("Raport dobowy\r\n"), std::string(5000, 'x')}) {
+    for (const std::string& contents :
+         {std::string(), std::string("Raport dobowy\r\n"), std::string(5000, 'x')}) {
         const fs::path key = KeyData("0001", contents, OddPrinterKey());
         const auto bytes = ReadAll(key);
         ASSERT_EQ(bytes.size(), kKeyFileSize);
@@ -66,7 +69,8 @@ TEST_F(KeyFileTest, KeyFileHoldsPrinterKeyAndEncodedDigestPlusFourZeros) {
         TBlowfish_cipher().Execute(blf_decode, second.data(), 24);
         const TSha1Digest digest = hash.HashBytes(contents.data(), contents.size());
         EXPECT_TRUE(std::equal(digest.begin(), digest.end(), second.begin()));
-        EXPECT_EQ(std::vector<std::uint8_t>(second.begin() + 20, second.end()), std::vector<std::uint8_t>(4, 0));
+        EXPECT_EQ(std::vector<std::uint8_t>(second.begin() + 20, second.end()),
+                  std::vector<std::uint8_t>(4, 0));
 
         const TKeyFileContents read = ReadKeyFile(key, cipher);
         EXPECT_FALSE(read.Short);
@@ -79,7 +83,7 @@ TEST_F(KeyFileTest, EmptyItemIsKeyedWithTheDigestOfEmptyInput) {
     const fs::path key = KeyData("empty", "", OddPrinterKey());
     const TSha1Digest emptyDigest = hash.HashText("");
     EXPECT_TRUE(VerifyDigest(ReadKeyFile(key, cipher), emptyDigest));
-    EXPECT_EQ(ReadKeyFile(key, cipher).DecodedDigest[0], 0xDA);  // SHA-1("") = da39a3ee...
+    EXPECT_EQ(ReadKeyFile(key, cipher).DecodedDigest[0], 0xDA); // SHA-1("") = da39a3ee...
 }
 
 TEST_F(KeyFileTest, OtherDigestDoesNotVerify) {
@@ -110,7 +114,8 @@ TEST_F(KeyFileTest, ShortKeyFileIsAMismatch) {
         EXPECT_TRUE(read.Short) << length;
         EXPECT_FALSE(VerifyDigest(read, digest)) << length;
         const std::size_t kept = std::min<std::size_t>(length, 24);
-        EXPECT_TRUE(std::equal(read.PrinterKey.begin(), read.PrinterKey.begin() + kept, OddPrinterKey().begin()));
+        EXPECT_TRUE(
+            std::equal(read.PrinterKey.begin(), read.PrinterKey.begin() + kept, OddPrinterKey().begin()));
     }
 }
 
@@ -120,11 +125,11 @@ TEST_F(KeyFileTest, MissingKeyFileIsAnError) {
 
 TEST_F(KeyFileTest, ReplacingLeavesExactlyTheNewFileAndNoTemporaryOnes) {
     const fs::path key = dir.path() / "0003.skt";
-    WriteBytes(key, std::vector<std::uint8_t>(100, 0xAB));  // an older, longer file of that name
+    WriteBytes(key, std::vector<std::uint8_t>(100, 0xAB)); // an older, longer file of that name
     const TKeyBlock printerKey = OddPrinterKey();
     const TKeyBlock encoded = EncodeDigest(hash.HashText("new"), cipher);
     WriteKeyFile(key, printerKey, encoded);
-    WriteKeyFile(key, printerKey, encoded);  // and once more over a key file
+    WriteKeyFile(key, printerKey, encoded); // and once more over a key file
 
     std::vector<std::uint8_t> expected(printerKey.begin(), printerKey.end());
     expected.insert(expected.end(), encoded.begin(), encoded.end());
@@ -133,7 +138,8 @@ TEST_F(KeyFileTest, ReplacingLeavesExactlyTheNewFileAndNoTemporaryOnes) {
 }
 
 TEST_F(KeyFileTest, FailedWriteThrowsAndLeavesNothingBehind) {
-    EXPECT_THROW(WriteKeyFile(dir.path() / "missing" / "0004.skt", OddPrinterKey(), TKeyBlock{}), std::system_error);
+    EXPECT_THROW(WriteKeyFile(dir.path() / "missing" / "0004.skt", OddPrinterKey(), TKeyBlock{}),
+                 std::system_error);
     // The target is a folder: the rename fails after the temporary file was written.
     fs::create_directory(dir.path() / "0005.skt");
     fs::create_directory(dir.path() / "0005.skt" / "inside");

@@ -59,7 +59,8 @@ TEST(Sha1, FileDigestIsRightAtEveryChunkBoundary) {
     THashManager hash;
     for (std::size_t size : {65535u, 65536u, 65537u, 2u * 65536u, 200001u}) {
         std::string bytes(size, '\0');
-        for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + i / 251);
+        for (std::size_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<char>(i * 7 + i / 251);
         WriteFile(dir.path() / "big.bin", bytes);
         const TSha1Digest fromFile = hash.HashFile(dir.path() / "big.bin");
         EXPECT_EQ(fromFile, hash.HashBytes(bytes.data(), bytes.size())) << size;
@@ -68,7 +69,7 @@ TEST(Sha1, FileDigestIsRightAtEveryChunkBoundary) {
 
 TEST(Sha1, TextIsHashedAsWindows1250Bytes) {
     THashManager hash;
-    const std::string ansi = "Etykieta \xA3\xF3\x64\x9F";  // "Etykieta Łódź" in windows-1250
+    const std::string ansi = "Etykieta \xA3\xF3\x64\x9F"; // "Etykieta Łódź" in windows-1250
     const TSha1Digest expected = hash.HashBytes(ansi.data(), ansi.size());
     EXPECT_EQ(hash.HashText("Etykieta Łódź"), expected);
     const std::string utf8 = "Etykieta Łódź";
@@ -80,7 +81,7 @@ TEST(Sha1, MissingOrUnreadableFileIsAnErrorAndKeepsTheLastDigest) {
     THashManager hash;
     const TSha1Digest abc = hash.HashText("abc");
     EXPECT_THROW(hash.HashFile(dir.path() / "missing.txt"), std::system_error);
-    EXPECT_THROW(hash.HashFile(dir.path()), std::system_error);  // a folder is not a file
+    EXPECT_THROW(hash.HashFile(dir.path()), std::system_error); // a folder is not a file
     EXPECT_EQ(hash.Digest(), abc);
 }
 
@@ -89,7 +90,8 @@ TEST(Sha1, SharedCalculatorUnderItsLockGivesEachThreadItsOwnDigest) {
     THashManager reference;
     const std::string texts[] = {"one", "two", "three", "four"};
     std::vector<TSha1Digest> expected;
-    for (const auto& t : texts) expected.push_back(reference.HashText(t));
+    for (const auto& t : texts)
+        expected.push_back(reference.HashText(t));
 
     std::vector<int> wrong(4, 0);
     std::vector<std::thread> threads;
@@ -102,7 +104,8 @@ TEST(Sha1, SharedCalculatorUnderItsLockGivesEachThreadItsOwnDigest) {
             }
         });
     }
-    for (auto& th : threads) th.join();
+    for (auto& th : threads)
+        th.join();
     EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 class ArhiverTest : public ::testing::Test {
-protected:
+  protected:
     static constexpr const char* kPort = "/dev/ttyFAKE0";
 
     // Builds the archiver; tests adjust the fields below first when they need to.
@@ -61,22 +61,19 @@ protected:
         return port->TakeWrites();
     }
 
-    template <class T, class V>
-    void Record(std::vector<T>& list, V value) {
+    template <class T, class V> void Record(std::vector<T>& list, V value) {
         {
             std::lock_guard lk(m);
             list.push_back(value);
         }
         cv.notify_all();
     }
-    template <class T>
-    std::vector<T> Copy(const std::vector<T>& list) {
+    template <class T> std::vector<T> Copy(const std::vector<T>& list) {
         std::lock_guard lk(m);
         return list;
     }
     // Waits for an event raised on another thread (generous bound, no timing claim).
-    template <class T>
-    bool WaitFor(const std::vector<T>& list, std::size_t count) {
+    template <class T> bool WaitFor(const std::vector<T>& list, std::size_t count) {
         std::unique_lock lk(m);
         return cv.wait_for(lk, std::chrono::seconds(20), [&] { return list.size() >= count; });
     }

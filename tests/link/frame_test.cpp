@@ -12,12 +12,16 @@ TEST(Adler32, PublishedValues) {
     // Long runs of 0xFF exercise the reduction after every byte.
     std::string ff(5552 * 3, '\xFF');
     std::uint32_t a = 1, b = 0;
-    for (unsigned char c : ff) { a = (a + c) % 65521; b = (b + a) % 65521; }
+    for (unsigned char c : ff) {
+        a = (a + c) % 65521;
+        b = (b + a) % 65521;
+    }
     EXPECT_EQ(Adler32(reinterpret_cast<const std::uint8_t*>(ff.data()), ff.size()), (b << 16) | a);
 }
 
 TEST(FrameOverhead, PlainAndChecksummedCodes) {
-    for (std::uint16_t plain : {1, 6, 9, 10, 18, 165, 166, 0x7FFF}) EXPECT_EQ(FrameOverhead(plain), 6u) << plain;
+    for (std::uint16_t plain : {1, 6, 9, 10, 18, 165, 166, 0x7FFF})
+        EXPECT_EQ(FrameOverhead(plain), 6u) << plain;
     for (std::uint16_t sum : {0, 2, 3, 4, 5, 7, 8, 19, 20, 21, 23, 25, 11, 0x8001, 0xFFFF})
         EXPECT_EQ(FrameOverhead(sum), 10u) << sum;
 }
@@ -33,8 +37,10 @@ TEST(ResetBuffer, MarkersAndZeros) {
     EXPECT_EQ(b.WritePos, b.Frame.Bytes());
     const auto* raw = b.Frame.Bytes();
     EXPECT_EQ(raw[0], 0x02);
-    for (std::size_t i = 1; i < 533; ++i) ASSERT_EQ(raw[i], 0) << i;
-    for (std::size_t i = 533; i < 537; ++i) EXPECT_EQ(raw[i], 0xFF);
+    for (std::size_t i = 1; i < 533; ++i)
+        ASSERT_EQ(raw[i], 0) << i;
+    for (std::size_t i = 533; i < 537; ++i)
+        EXPECT_EQ(raw[i], 0xFF);
     EXPECT_EQ(raw[537], 0x03);
 }
 

@@ -5,7 +5,7 @@
 #include "common/le_bytes.h"
 
 class LinkCommands : public ArhiverTest {
-protected:
+  protected:
     void SetUp() override { Start(); }
 
     // Checks the envelope of a reply to command 1 and returns its decoded data.
@@ -48,9 +48,11 @@ TEST_F(LinkCommands, SelectBaudRateRefusesIndexesAbove4AndEchoesTheIndex) {
         std::uint8_t status;
         int expectedIndex;
     };
-    for (const Case& c : {Case{5, 0xFF, 0}, Case{2, 0xAA, 2}, Case{0xFF, 0xFF, 2}, Case{4, 0xAA, 4}, Case{0, 0xAA, 0}}) {
-        EXPECT_EQ(Exchange(PlainFrame(165, {c.index})),
-                  std::vector<FrameBytes>{FrameBytes({0x02, 0xA5, 0x80, 0x01, 0x00, c.status, c.index, 0x03})})
+    for (const Case& c :
+         {Case{5, 0xFF, 0}, Case{2, 0xAA, 2}, Case{0xFF, 0xFF, 2}, Case{4, 0xAA, 4}, Case{0, 0xAA, 0}}) {
+        EXPECT_EQ(
+            Exchange(PlainFrame(165, {c.index})),
+            std::vector<FrameBytes>{FrameBytes({0x02, 0xA5, 0x80, 0x01, 0x00, c.status, c.index, 0x03})})
             << int(c.index);
         EXPECT_EQ(arch->BaudRateIndex(), c.expectedIndex);
         EXPECT_EQ(port->BaudRate(), TBaudRate::br9600); // not until 166

@@ -14,7 +14,7 @@ FrameBytes Range(const FrameBytes& f, std::size_t from, std::size_t to) {
 } // namespace
 
 class ReceiveEngine : public ArhiverTest {
-protected:
+  protected:
     void SetUp() override { Start(); }
 };
 
@@ -42,7 +42,8 @@ TEST_F(ReceiveEngine, ChecksummedFrameIsPartialAtLenPlus6) {
     port->Push(Range(frame, 0, 26));
     EXPECT_TRUE(port->Writes().empty());
     port->Push(Range(frame, 26, 30));
-    EXPECT_EQ(port->TakeWrites(), std::vector<FrameBytes>{FrameBytes({0x02, 0x0B, 0x80, 0x01, 0x00, 0x55, 0x03})});
+    EXPECT_EQ(port->TakeWrites(),
+              std::vector<FrameBytes>{FrameBytes({0x02, 0x0B, 0x80, 0x01, 0x00, 0x55, 0x03})});
 }
 
 TEST_F(ReceiveEngine, UnknownCodeGetsStatus55WithBit15Set) {
@@ -156,7 +157,7 @@ TEST(ReceiveEngineHelpers, VerifyChecksumAndFixedLength) {
 }
 
 class TracedEngine : public ArhiverTest {
-protected:
+  protected:
     void SetUp() override {
         trace = true;
         Start();

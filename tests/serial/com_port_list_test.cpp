@@ -12,8 +12,9 @@ TEST(ComPortListTest, SortsByNameThenNumber) {
     std::vector<std::string> names = {"/dev/ttyUSB10", "/dev/ttyS10", "/dev/ttyUSB0", "/dev/ttyS2",
                                       "/dev/ttyACM1",  "/dev/ttyS0",  "/dev/ttyUSB2", "/dev/ttyS1"};
     std::sort(names.begin(), names.end(), ComPortNameLess);
-    EXPECT_EQ(names, (std::vector<std::string>{"/dev/ttyACM1", "/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2",
-                                               "/dev/ttyS10", "/dev/ttyUSB0", "/dev/ttyUSB2", "/dev/ttyUSB10"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"/dev/ttyACM1", "/dev/ttyS0", "/dev/ttyS1", "/dev/ttyS2",
+                                        "/dev/ttyS10", "/dev/ttyUSB0", "/dev/ttyUSB2", "/dev/ttyUSB10"}));
 }
 
 TEST(ComPortListTest, EnumComPortsIsSortedAndReportsWhetherAnyIsPresent) {
@@ -21,14 +22,16 @@ TEST(ComPortListTest, EnumComPortsIsSortedAndReportsWhetherAnyIsPresent) {
     bool any = EnumComPorts(ports);
     EXPECT_EQ(any, !ports.empty());
     EXPECT_TRUE(std::is_sorted(ports.begin(), ports.end(), ComPortNameLess));
-    for (const auto& p : ports) EXPECT_EQ(p.rfind("/dev/", 0), 0u) << p;
+    for (const auto& p : ports)
+        EXPECT_EQ(p.rfind("/dev/", 0), 0u) << p;
 }
 
 TEST(ComPortListTest, IsComPortOfBlankAndMissingNames) {
     TempDir dir;
     std::ofstream(dir.path() / "plain") << "not a device";
-    for (const std::string& name : std::vector<std::string>{"", " ", "  \t ", "/dev/null", (dir.path() / "plain").string(),
-                             (dir.path() / "missing").string()})
+    for (const std::string& name :
+         std::vector<std::string>{"", " ", "  \t ", "/dev/null", (dir.path() / "plain").string(),
+                                  (dir.path() / "missing").string()})
         EXPECT_FALSE(IsComPort(name)) << '"' << name << '"';
 }
 
@@ -48,6 +51,7 @@ TEST(ComPortListTest, IsComPortIgnoresLetterCaseOfListedPorts) {
     std::vector<std::string> ports;
     if (!EnumComPorts(ports)) GTEST_SKIP() << "no serial hardware on this machine";
     std::string upper = ports.front();
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     EXPECT_TRUE(IsComPort(upper));
 }

@@ -55,7 +55,7 @@ struct Delivery {
 };
 
 class ComPortTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { port.SetPort(pty.SlavePath()); }
     // The port goes first, so that its event thread has ended before what it reports to.
     TestPty pty;
@@ -65,7 +65,8 @@ protected:
 
 Bytes AllByteValues() {
     Bytes b(256);
-    for (int i = 0; i < 256; ++i) b[static_cast<size_t>(i)] = static_cast<std::uint8_t>(i);
+    for (int i = 0; i < 256; ++i)
+        b[static_cast<size_t>(i)] = static_cast<std::uint8_t>(i);
     return b;
 }
 
@@ -87,7 +88,8 @@ TEST_F(ComPortTest, BytesFromThePrinterArriveThroughOnRxChar) {
     expected.insert(expected.end(), all.begin(), all.end());
     EXPECT_EQ(delivery.bytes, expected);
     EXPECT_EQ(delivery.readMismatches, 0);
-    for (int c : delivery.counts) EXPECT_GT(c, 0);
+    for (int c : delivery.counts)
+        EXPECT_GT(c, 0);
 }
 
 TEST_F(ComPortTest, WriteReachesThePrinterUnchanged) {
@@ -126,7 +128,8 @@ TEST_F(ComPortTest, InputCountAndClearBufferWhileTheHandlerWaits) {
     }
     // The five bytes may still be on their way into the queue.
     auto end = std::chrono::steady_clock::now() + kWait;
-    while (port.InputCount() < 5 && std::chrono::steady_clock::now() < end) std::this_thread::yield();
+    while (port.InputCount() < 5 && std::chrono::steady_clock::now() < end)
+        std::this_thread::yield();
     EXPECT_EQ(port.InputCount(), 5);
     port.ClearBuffer(true, false);
     EXPECT_EQ(port.InputCount(), 0);
@@ -270,7 +273,8 @@ TEST_F(ComPortTest, CloseAbortsAWriteThatWaitsForTheLine) {
     };
     port.Open();
     pty.Write("x");
-    while (!writing) std::this_thread::yield();
+    while (!writing)
+        std::this_thread::yield();
     std::promise<void> closing;
     std::future<void> closed = closing.get_future();
     std::thread closer([&] {
@@ -280,7 +284,8 @@ TEST_F(ComPortTest, CloseAbortsAWriteThatWaitsForTheLine) {
     const bool closedOnItsOwn = closed.wait_for(kWait) == std::future_status::ready;
     // Without the abort Close waits for the whole flood: let it through so
     // that the test ends (and fails).
-    while (closed.wait_for(std::chrono::seconds(0)) != std::future_status::ready) pty.ReadAvailable();
+    while (closed.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        pty.ReadAvailable();
     closer.join();
     EXPECT_TRUE(closedOnItsOwn);
     EXPECT_EQ(writeCode, 2);

@@ -5,14 +5,20 @@
 
 TEST(EComPortTest, CodeTexts) {
     const std::pair<int, const char*> cases[] = {
-        {1, "Unable to open com port"},         {2, "WriteFile function failed"},
-        {3, "ReadFile function failed"},        {5, "PurgeComm function failed"},
-        {8, "SetCommTimeouts failed"},          {9, "SetupComm function failed"},
-        {10, "ClearCommError function failed"}, {14, "Cannot set property while connected"},
-        {4, "Unknown Error #4"},                {0, "Unknown Error #0"},
+        {1, "Unable to open com port"},
+        {2, "WriteFile function failed"},
+        {3, "ReadFile function failed"},
+        {5, "PurgeComm function failed"},
+        {8, "SetCommTimeouts failed"},
+        {9, "SetupComm function failed"},
+        {10, "ClearCommError function failed"},
+        {14, "Cannot set property while connected"},
+        {4, "Unknown Error #4"},
+        {0, "Unknown Error #0"},
         {-7, "Unknown Error #-7"},
     };
-    for (const auto& [code, text] : cases) EXPECT_EQ(EComPort::CodeText(code), text) << code;
+    for (const auto& [code, text] : cases)
+        EXPECT_EQ(EComPort::CodeText(code), text) << code;
 }
 
 TEST(EComPortTest, PortNameFollowsOnlyAnOsCode) {

@@ -20,7 +20,7 @@ using namespace std::chrono_literals;
 // Reads whole requests from the slave side and answers what `script` returns
 // (nothing for an empty reply) until `requests` requests have come.
 class ScriptedArchiver {
-public:
+  public:
     using Script = std::function<Bytes(const Bytes& request, int index)>;
 
     ScriptedArchiver(const std::string& path, int requests, Script script)
@@ -41,7 +41,7 @@ public:
 
     std::vector<Bytes> received;
 
-private:
+  private:
     std::unique_ptr<SimTransport> line_;
     std::thread thread_;
 };
@@ -62,9 +62,8 @@ TEST(LinkClient, TriesAgainWhenTheFirstRequestGetsNoAnswer) {
     auto line = SimTransport::OpenPty();
     LinkClient link(*line, FastOptions());
     {
-        ScriptedArchiver peer(line->PeerPath(), 2, [](const Bytes&, int i) {
-            return i == 0 ? Bytes{} : ShortReply(6, 0xAA);
-        });
+        ScriptedArchiver peer(line->PeerPath(), 2,
+                              [](const Bytes&, int i) { return i == 0 ? Bytes{} : ShortReply(6, 0xAA); });
         Reply r = link.Expect(RequestBuilder::ConfirmReport(0xAA), "keep", 0xAA);
         EXPECT_EQ(r.Wire, ShortReply(6, 0xAA));
     }
@@ -116,7 +115,8 @@ TEST(LinkClient, AWrongStatusNamesTheExpectedAndTheReceivedBytes) {
     LinkClient link(*line, FastOptions());
     ScriptedArchiver peer(line->PeerPath(), 1, [](const Bytes&, int) { return ShortReply(3, 0xFF); });
     try {
-        link.Expect(RequestBuilder::OpenReport("ABC 12345678", 1, 1, {2012, 2, 25}, 10, 0), "report 1: open", 0xAA);
+        link.Expect(RequestBuilder::OpenReport("ABC 12345678", 1, 1, {2012, 2, 25}, 10, 0), "report 1: open",
+                    0xAA);
         ADD_FAILURE() << "no error";
     } catch (const SimError& e) {
         EXPECT_STREQ(e.what(), "step \"report 1: open\": expected status AA, received 02 03 80 01 00 FF 03");

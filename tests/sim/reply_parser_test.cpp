@@ -31,7 +31,8 @@ Bytes LongReply(std::uint16_t code, const Bytes& plainAfterStatus, std::uint8_t 
 
 Bytes Counting(std::size_t n) {
     Bytes b(n);
-    for (std::size_t i = 0; i < n; ++i) b[i] = static_cast<std::uint8_t>(i * 7 + 1);
+    for (std::size_t i = 0; i < n; ++i)
+        b[i] = static_cast<std::uint8_t>(i * 7 + 1);
     return b;
 }
 

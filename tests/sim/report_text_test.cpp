@@ -37,10 +37,12 @@ TEST(ReportText, AddDaysRollsOverMonthsLeapDaysAndYears) {
         unsigned days;
         TQor_Date to;
     } cases[] = {
-        {{2012, 2, 25}, 0, {2012, 2, 25}}, {{2012, 2, 28}, 1, {2012, 2, 29}}, {{2011, 2, 28}, 1, {2011, 3, 1}},
-        {{2012, 12, 31}, 1, {2013, 1, 1}}, {{2012, 1, 30}, 31, {2012, 3, 1}},
+        {{2012, 2, 25}, 0, {2012, 2, 25}}, {{2012, 2, 28}, 1, {2012, 2, 29}},
+        {{2011, 2, 28}, 1, {2011, 3, 1}},  {{2012, 12, 31}, 1, {2013, 1, 1}},
+        {{2012, 1, 30}, 31, {2012, 3, 1}},
     };
-    for (const Case& c : cases) EXPECT_EQ(AddDays(c.from, c.days), c.to);
+    for (const Case& c : cases)
+        EXPECT_EQ(AddDays(c.from, c.days), c.to);
     EXPECT_EQ(LabelName(1), "ETYKIETA_001.TXT");
 }
 

@@ -18,7 +18,8 @@ const TQor_Date kDate{2012, 2, 25};
 
 TPrinterKey CountingKey() {
     TPrinterKey k{};
-    for (std::size_t i = 0; i < k.size(); ++i) k[i] = static_cast<std::uint8_t>(0xF0 + i);
+    for (std::size_t i = 0; i < k.size(); ++i)
+        k[i] = static_cast<std::uint8_t>(0xF0 + i);
     return k;
 }
 
@@ -100,8 +101,10 @@ TEST(RequestBuilder, PlainRequestsCarryTheirDataUnencoded) {
     EXPECT_EQ(RequestBuilder::Repeat().Wire, (Bytes{0x02, 0xFF, 0x7F, 0x00, 0x00, 0x03}));
     EXPECT_EQ(RequestBuilder::GetDateTime().Wire, (Bytes{0x02, 0x01, 0x00, 0x00, 0x00, 0x03}));
     EXPECT_EQ(RequestBuilder::ConfirmReport(kKeep).Wire, (Bytes{0x02, 0x06, 0x00, 0x01, 0x00, 0xAA, 0x03}));
-    EXPECT_EQ(RequestBuilder::ConfirmDiskKey(kDiscard).Wire, (Bytes{0x02, 0x0A, 0x00, 0x01, 0x00, 0x99, 0x03}));
-    EXPECT_EQ(RequestBuilder::ConfirmDiskLabel(kKeep).Wire, (Bytes{0x02, 0x12, 0x00, 0x01, 0x00, 0xAA, 0x03}));
+    EXPECT_EQ(RequestBuilder::ConfirmDiskKey(kDiscard).Wire,
+              (Bytes{0x02, 0x0A, 0x00, 0x01, 0x00, 0x99, 0x03}));
+    EXPECT_EQ(RequestBuilder::ConfirmDiskLabel(kKeep).Wire,
+              (Bytes{0x02, 0x12, 0x00, 0x01, 0x00, 0xAA, 0x03}));
     EXPECT_EQ(RequestBuilder::SelectBaudRate(4).Wire, (Bytes{0x02, 0xA5, 0x00, 0x01, 0x00, 0x04, 0x03}));
     EXPECT_EQ(RequestBuilder::ApplyBaudRate().Wire, (Bytes{0x02, 0xA6, 0x00, 0x00, 0x00, 0x03}));
     EXPECT_EQ(RequestBuilder::GetDiskKey().Wire, (Bytes{0x02, 0x09, 0x00, 0x00, 0x00, 0x03}));

@@ -23,7 +23,7 @@
 #include <vector>
 
 class ArchiverHarness {
-public:
+  public:
     struct Options {
         // The PC clock command 1 reports; empty: the real one.
         std::function<LocalDateTime()> Clock;
@@ -48,7 +48,8 @@ public:
     ArchiverHarness() : ArchiverHarness(Options{}) {}
     explicit ArchiverHarness(Options options) : options_(std::move(options)), line_(SimTransport::OpenPty()) {
         std::filesystem::create_directories(ArchiveDir());
-        params_ = std::make_unique<TQor_Params>(TSettingsEnv{hive_.path() / "registry.reg", hive_.path() / "brantovel",
+        params_ = std::make_unique<TQor_Params>(TSettingsEnv{hive_.path() / "registry.reg",
+                                                             hive_.path() / "brantovel",
                                                              hive_.path() / "autostart", ArchiveDir()});
         {
             std::lock_guard lock(params_->SettingsLock);
@@ -83,7 +84,7 @@ public:
         return trace_;
     }
 
-private:
+  private:
     void Start() {
         TQor_ArhiverOptions o;
         o.WatchDevices = false;
@@ -99,7 +100,8 @@ private:
         };
         archiver_ = std::make_unique<TQor_Arhiver>(*params_, std::move(o));
         if (!archiver_->PortConnected())
-            throw std::runtime_error("the archiver did not open " + line_->PeerPath() + ": " + params_->fComError);
+            throw std::runtime_error("the archiver did not open " + line_->PeerPath() + ": " +
+                                     params_->fComError);
     }
 
     Options options_;

@@ -7,7 +7,7 @@
 #include <vector>
 
 class ChildProcess {
-public:
+  public:
     // Starts `program` with `args`; standard output and error go to `stderrFile`.
     ChildProcess(const std::string& program, const std::vector<std::string>& args,
                  const std::filesystem::path& stderrFile);
@@ -25,7 +25,7 @@ public:
     // The captured output so far.
     std::string Output() const;
 
-private:
+  private:
     int pid_ = -1;
     int status_ = -1;
     std::filesystem::path stderrFile_;

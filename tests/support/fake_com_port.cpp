@@ -4,7 +4,9 @@
 #include <cstring>
 #include <utility>
 
-FakeComPort::~FakeComPort() { Close(); }
+FakeComPort::~FakeComPort() {
+    Close();
+}
 
 void FakeComPort::Open() {
     std::lock_guard lk(m_);
@@ -108,7 +110,8 @@ bool FakeComPort::Push(const Bytes& bytes) {
 }
 
 void FakeComPort::PushEachByte(const Bytes& bytes) {
-    for (auto b : bytes) Push({b});
+    for (auto b : bytes)
+        Push({b});
 }
 
 void FakeComPort::Hangup() {

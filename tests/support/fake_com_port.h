@@ -19,7 +19,7 @@
 #include <vector>
 
 class FakeComPort : public TCustomComPort {
-public:
+  public:
     using Bytes = std::vector<std::uint8_t>;
 
     FakeComPort() = default;
@@ -58,10 +58,10 @@ public:
     void ClearLog();
 
     // Failure injection.
-    bool ThrowOnOpen = false;        // Open raises EComPort 1
-    int FailNextWrites = 0;          // that many Writes raise EComPort 2
+    bool ThrowOnOpen = false; // Open raises EComPort 1
+    int FailNextWrites = 0;   // that many Writes raise EComPort 2
 
-private:
+  private:
     void EventThread();
 
     mutable std::mutex m_;

@@ -20,7 +20,8 @@ FrameBytes PlainFrame(std::uint16_t code, const FrameBytes& data) {
 FrameBytes ChecksummedFrame(std::uint16_t code, const FrameBytes& data) {
     FrameBytes f = Header(code, data);
     const std::uint32_t sum = Adler32(f.data() + 1, f.size() - 1);
-    for (int i = 0; i < 4; ++i) f.push_back(static_cast<std::uint8_t>(sum >> (8 * i)));
+    for (int i = 0; i < 4; ++i)
+        f.push_back(static_cast<std::uint8_t>(sum >> (8 * i)));
     f.push_back(kEtx);
     return f;
 }

@@ -5,14 +5,16 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <stdexcept>
+#include <sys/ioctl.h>
 #include <system_error>
 #include <termios.h>
 #include <unistd.h>
 
 namespace {
-[[noreturn]] void Fail(const char* what) { throw std::system_error(errno, std::generic_category(), what); }
+[[noreturn]] void Fail(const char* what) {
+    throw std::system_error(errno, std::generic_category(), what);
+}
 
 // Waits for `events` on fd; returns revents, 0 on timeout.
 short PollFor(int fd, short events, std::chrono::steady_clock::time_point end) {
@@ -45,11 +47,15 @@ TestPty::TestPty(bool keepSlaveOpen) {
     ::tcgetattr(slave, &t);
     ::cfmakeraw(&t);
     ::tcsetattr(slave, TCSANOW, &t);
-    if (keepSlaveOpen) keeper_ = slave;
-    else ::close(slave);
+    if (keepSlaveOpen)
+        keeper_ = slave;
+    else
+        ::close(slave);
 }
 
-TestPty::~TestPty() { Unplug(); }
+TestPty::~TestPty() {
+    Unplug();
+}
 
 void TestPty::Unplug() {
     if (master_ >= 0) ::close(master_);
@@ -93,12 +99,15 @@ TestPty::Bytes TestPty::Read(size_t count, std::chrono::milliseconds timeout) {
         short ev = PollFor(master_, POLLIN, end);
         if (ev == 0) break;
         // POLLHUP alone: nobody has the slave open; look again shortly.
-        if (!(ev & POLLIN)) PollFor(-1, 0, std::min(end, std::chrono::steady_clock::now() + std::chrono::milliseconds(5)));
+        if (!(ev & POLLIN))
+            PollFor(-1, 0, std::min(end, std::chrono::steady_clock::now() + std::chrono::milliseconds(5)));
     }
     return out;
 }
 
-TestPty::Bytes TestPty::ReadAvailable() { return Read(SIZE_MAX, std::chrono::milliseconds(0)); }
+TestPty::Bytes TestPty::ReadAvailable() {
+    return Read(SIZE_MAX, std::chrono::milliseconds(0));
+}
 
 bool TestPty::WaitReadable(std::chrono::milliseconds timeout) {
     return (PollFor(master_, POLLIN, std::chrono::steady_clock::now() + timeout) & POLLIN) != 0;
@@ -117,16 +126,20 @@ void PortLink::PointTo(const std::string& target) {
     std::filesystem::rename(fresh, path_); // replaces an old link in one step
 }
 
-void PortLink::Remove() { std::filesystem::remove(path_); }
+void PortLink::Remove() {
+    std::filesystem::remove(path_);
+}
 
 bool TestPty::WaitQueuedAtSlave(std::size_t count, std::chrono::milliseconds timeout) {
     if (keeper_ < 0) return false;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (;;) {
         int queued = 0;
-        if (::ioctl(keeper_, FIONREAD, &queued) == 0 && queued >= 0 && static_cast<std::size_t>(queued) >= count)
+        if (::ioctl(keeper_, FIONREAD, &queued) == 0 && queued >= 0 &&
+            static_cast<std::size_t>(queued) >= count)
             return true;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;
         // Readiness of the held slave tells that bytes came; a short bound keeps
         // the loop from missing a partial arrival.

@@ -21,7 +21,7 @@
 #include <vector>
 
 class TestPty {
-public:
+  public:
     using Bytes = std::vector<std::uint8_t>;
 
     // keepSlaveOpen: hold one slave descriptor open (without the exclusive
@@ -57,14 +57,14 @@ public:
     // Closes the master (and the held slave): the port sees a hang-up.
     void Unplug();
 
-private:
+  private:
     int master_ = -1;
     int keeper_ = -1;
     std::string slavePath_;
 };
 
 class PortLink {
-public:
+  public:
     explicit PortLink(std::filesystem::path linkPath) : path_(std::move(linkPath)) {}
     ~PortLink(); // removes the link
 
@@ -76,6 +76,6 @@ public:
     // Removes the link (the port is gone from that path).
     void Remove();
 
-private:
+  private:
     std::filesystem::path path_;
 };

@@ -38,10 +38,10 @@ inline std::uint32_t F(const TBlowfish_key& k, std::uint32_t x) {
 
 // The rounds are written out two at a time so that the exchange of L and R
 // costs nothing; this is the hot loop of every frame the link carries.
-#define BLF_ROUND_PAIR(a, b)      \
-    L ^= P[a];                    \
-    R ^= F(k, L);                 \
-    R ^= P[b];                    \
+#define BLF_ROUND_PAIR(a, b)                                                                                 \
+    L ^= P[a];                                                                                               \
+    R ^= F(k, L);                                                                                            \
+    R ^= P[b];                                                                                               \
     L ^= F(k, R);
 
 inline void Encipher(const TBlowfish_key& k, std::uint32_t& xl, std::uint32_t& xr) {
@@ -129,7 +129,8 @@ void TBlowfish_cipher::SetKey(std::string_view Key) {
     if (Key.empty()) throw std::invalid_argument("Blowfish key must not be empty");
 
     std::string padded(Key);
-    while (padded.size() % 8 != 0) padded.push_back(' ');
+    while (padded.size() % 8 != 0)
+        padded.push_back(' ');
     const auto* key = reinterpret_cast<const std::uint8_t*>(padded.data());
     const std::size_t keyLength = padded.size();
 

@@ -16,10 +16,10 @@ struct TBlowfish_key {
 };
 
 class TBlowfish_cipher {
-public:
+  public:
     static constexpr std::string_view kBuiltInKey = "KovaltrixNemo_pq";
 
-    TBlowfish_cipher();                            // the built-in key
+    TBlowfish_cipher();                              // the built-in key
     explicit TBlowfish_cipher(std::string_view Key); // an 8-bit key
     virtual ~TBlowfish_cipher() = default;
 
@@ -29,7 +29,7 @@ public:
     TIntEndian IntEndian() const { return FIntEndian; }
     void SetIntEndian(TIntEndian value) { FIntEndian = value; } // does not recompute the schedule
 
-private:
+  private:
     TBlowfish_key FKey;
     TIntEndian FIntEndian = big_endian;
 };

@@ -94,4 +94,6 @@ THashManager& SharedSHA1() {
     return manager;
 }
 
-std::mutex& SharedSHA1Lock() { return SharedSHA1().Lock(); }
+std::mutex& SharedSHA1Lock() {
+    return SharedSHA1().Lock();
+}

@@ -12,7 +12,7 @@
 using TSha1Digest = std::array<std::uint8_t, 20>;
 
 class THashManager {
-public:
+  public:
     static constexpr std::string_view kAlgorithmName = "Secure Hash Algorithm 1";
 
     THashManager() = default;
@@ -34,7 +34,7 @@ public:
     // calculator is shared between threads.
     std::mutex& Lock() { return fLock; }
 
-private:
+  private:
     TSha1Digest fDigest{};
     std::mutex fLock;
 };

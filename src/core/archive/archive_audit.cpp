@@ -22,7 +22,8 @@ namespace fs = std::filesystem;
 namespace {
 
 bool AllDigits(std::string_view s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
 }
 
 bool EndsWithIgnoreCase(std::string_view name, std::string_view tail) {
@@ -58,19 +59,23 @@ bool IsRootKeyName(std::string_view name) {
 
 // "ABC_12345678.007": printer number, '.', disk number 001..999.
 bool IsDiskFolderName(std::string_view name) {
-    return name.size() == 16 && IsPrinterPart(name.substr(0, 12)) && name[12] == '.' && AllDigits(name.substr(13)) &&
-           name.substr(13) != "000";
+    return name.size() == 16 && IsPrinterPart(name.substr(0, 12)) && name[12] == '.' &&
+           AllDigits(name.substr(13)) && name.substr(13) != "000";
 }
 
 // A label as the printer names it: "ETYKIETA_001.TXT" in any case, 16 characters.
-bool IsLabelName(std::string_view name) { return name.size() == 16 && IsValidLabelName(name); }
+bool IsLabelName(std::string_view name) {
+    return name.size() == 16 && IsValidLabelName(name);
+}
 
 bool IsLabelKeyName(std::string_view name) {
     return name.size() == 16 && EndsWithIgnoreCase(name, ".skt") &&
            IsValidLabelName(std::string(name.substr(0, 12)) + ".TXT");
 }
 
-std::string KeyNameOf(std::string_view textName) { return std::string(textName.substr(0, textName.size() - 3)) + "skt"; }
+std::string KeyNameOf(std::string_view textName) {
+    return std::string(textName.substr(0, textName.size() - 3)) + "skt";
+}
 
 std::string FourDigits(unsigned n) {
     char text[16];
@@ -78,7 +83,9 @@ std::string FourDigits(unsigned n) {
     return text;
 }
 
-bool LessIgnoreCase(const std::string& a, const std::string& b) { return AsciiLower(a) < AsciiLower(b); }
+bool LessIgnoreCase(const std::string& a, const std::string& b) {
+    return AsciiLower(a) < AsciiLower(b);
+}
 
 // The entries of one folder, with lookup of file names regardless of case and
 // a record of which files have been accounted for.
@@ -101,7 +108,7 @@ class FolderListing {
             if (fs::is_directory(fFolder / name, ec))
                 fFolders.push_back(std::move(name));
             else {
-                fByLower.emplace(AsciiLower(name), name);  // the first of names equal but for case wins
+                fByLower.emplace(AsciiLower(name), name); // the first of names equal but for case wins
                 fFiles.push_back(std::move(name));
             }
         }
@@ -133,7 +140,7 @@ class FolderListing {
 struct StoredReport {
     unsigned Number = 0;
     fs::path Path;
-    std::optional<TSha1Digest> Digest;  // empty when the file could not be read
+    std::optional<TSha1Digest> Digest; // empty when the file could not be read
 };
 
 class Auditor {
@@ -148,7 +155,8 @@ class Auditor {
             if (IsDiskFolderName(name))
                 AuditDisk(root.Folder() / name, name);
             else
-                Add(AuditSeverity::Note, "UNKNOWN", root.Folder() / name, "folder is not a disk folder, not checked");
+                Add(AuditSeverity::Note, "UNKNOWN", root.Folder() / name,
+                    "folder is not a disk folder, not checked");
         }
         ReportLeftovers(root, IsRootKeyName);
         return std::move(fResult);
@@ -157,7 +165,7 @@ class Auditor {
   private:
     fs::path fArchiveDir;
     AuditResult fResult;
-    THashManager fHash;  // our own: the shared one serves the link's jobs
+    THashManager fHash; // our own: the shared one serves the link's jobs
     std::size_t fUnreadableFolders = 0;
 
     void Add(AuditSeverity severity, std::string kind, const fs::path& path, std::string what) {
@@ -189,7 +197,8 @@ class Auditor {
 
     // Checks the key file's size and its decoded digest against `digest`;
     // a problem is reported against `item` (mismatch) or the key file (size).
-    bool KeyMatches(const fs::path& key, const TSha1Digest& digest, const fs::path& item, const std::string& mismatch) {
+    bool KeyMatches(const fs::path& key, const TSha1Digest& digest, const fs::path& item,
+                    const std::string& mismatch) {
         std::error_code ec;
         const auto size = fs::file_size(key, ec);
         if (ec) {
@@ -213,14 +222,15 @@ class Auditor {
 
     // One item and its key file in `folder`. Returns the item's digest when
     // it could be read (the disk key needs it whatever its key file says).
-    std::optional<TSha1Digest> CheckPair(FolderListing& folder, const std::string& name, const std::string& keyName,
-                                         bool transient) {
+    std::optional<TSha1Digest> CheckPair(FolderListing& folder, const std::string& name,
+                                         const std::string& keyName, bool transient) {
         folder.MarkUsed(name);
         const fs::path item = folder.Folder() / name;
         const std::string* key = folder.Find(keyName);
         if (key != nullptr) folder.MarkUsed(*key);
         if (key == nullptr && transient) {
-            Add(AuditSeverity::Note, "PART", item, "part file without key file (transient: removed when the disk is closed)");
+            Add(AuditSeverity::Note, "PART", item,
+                "part file without key file (transient: removed when the disk is closed)");
             return std::nullopt;
         }
         ++fResult.Items;
@@ -235,14 +245,16 @@ class Auditor {
 
     // Files nobody claimed: key files of a known shape lost their item, the
     // rest are not archive files.
-    void ReportLeftovers(const FolderListing& folder, const std::function<bool(std::string_view)>& isKeyName) {
+    void ReportLeftovers(const FolderListing& folder,
+                         const std::function<bool(std::string_view)>& isKeyName) {
         for (const auto& name : folder.Files()) {
             if (folder.Used(name)) continue;
             if (isKeyName(name)) {
                 ++fResult.Items;
                 Problem("NO_ITEM", folder.Folder() / name, "key file without its item");
             } else {
-                Add(AuditSeverity::Note, "UNKNOWN", folder.Folder() / name, "not an archive file, not checked");
+                Add(AuditSeverity::Note, "UNKNOWN", folder.Folder() / name,
+                    "not an archive file, not checked");
             }
         }
     }
@@ -256,7 +268,7 @@ class Auditor {
         for (const auto& name : disk.Files()) {
             if (disk.Used(name)) continue;
             if (IsReportName(name))
-                CheckPair(disk, name, KeyNameOf(name), true);  // part file or 9999.txt
+                CheckPair(disk, name, KeyNameOf(name), true); // part file or 9999.txt
             else if (IsLabelName(name))
                 CheckPair(disk, name, name.substr(0, 12) + ".skt", false);
         }
@@ -267,15 +279,18 @@ class Auditor {
             if (year.size() == 4 && AllDigits(year) && IsValidArchiveName(year, 20))
                 AuditYear(diskDir / year, year, stored);
             else
-                Add(AuditSeverity::Note, "UNKNOWN", diskDir / year, "folder is not a year folder, not checked");
+                Add(AuditSeverity::Note, "UNKNOWN", diskDir / year,
+                    "folder is not a year folder, not checked");
         }
         ReportLeftovers(disk, [](std::string_view n) { return IsReportKeyName(n) || IsLabelKeyName(n); });
 
         if (diskKey == nullptr)
-            Add(AuditSeverity::Note, "NO_DISK_KEY", diskDir, "no disk key file " + diskKeyName + " (the disk has not been closed)");
+            Add(AuditSeverity::Note, "NO_DISK_KEY", diskDir,
+                "no disk key file " + diskKeyName + " (the disk has not been closed)");
         else if (fUnreadableFolders != unreadableBefore) {
             ++fResult.Items;
-            Problem("INCOMPLETE", diskDir / *diskKey, "disk key cannot be checked: a folder of the disk cannot be read");
+            Problem("INCOMPLETE", diskDir / *diskKey,
+                    "disk key cannot be checked: a folder of the disk cannot be read");
         } else
             CheckDiskKey(diskDir / *diskKey, stored);
     }
@@ -284,7 +299,8 @@ class Auditor {
         FolderListing years = List(yearDir);
         for (const auto& month : years.Folders()) {
             if (month.size() != 2 || !AllDigits(month) || !IsValidArchiveName(month, 21)) {
-                Add(AuditSeverity::Note, "UNKNOWN", yearDir / month, "folder is not a month folder, not checked");
+                Add(AuditSeverity::Note, "UNKNOWN", yearDir / month,
+                    "folder is not a month folder, not checked");
                 continue;
             }
             const int monthNumber = std::stoi(month);
@@ -293,7 +309,8 @@ class Auditor {
                 if (day.size() == 2 && AllDigits(day) && IsValidArchiveName(year + month + day, monthNumber))
                     AuditDay(months.Folder() / day, stored);
                 else
-                    Add(AuditSeverity::Note, "UNKNOWN", months.Folder() / day, "folder is not a day folder, not checked");
+                    Add(AuditSeverity::Note, "UNKNOWN", months.Folder() / day,
+                        "folder is not a day folder, not checked");
             }
             ReportLeftovers(months, [](std::string_view) { return false; });
         }
@@ -306,7 +323,8 @@ class Auditor {
             if (!IsReportName(name) || day.Used(name)) continue;
             auto digest = CheckPair(day, name, KeyNameOf(name), false);
             const unsigned number = ReportNumberOf(name);
-            if (number != 9999) stored.push_back({number, dayDir / name, digest});  // 9999 is outside any range
+            if (number != 9999)
+                stored.push_back({number, dayDir / name, digest}); // 9999 is outside any range
         }
         ReportLeftovers(day, IsReportKeyName);
         for (const auto& name : day.Folders())
@@ -321,8 +339,8 @@ class Auditor {
             const auto [it, fresh] = byNumber.emplace(report.Number, &report);
             if (!fresh)
                 Add(AuditSeverity::Warning, "DUPLICATE", report.Path,
-                    "report " + FourDigits(report.Number) + " is also stored at " + it->second->Path.string() +
-                        "; the disk key covers that one");
+                    "report " + FourDigits(report.Number) + " is also stored at " +
+                        it->second->Path.string() + "; the disk key covers that one");
         }
 
         std::string range = "no reports";
@@ -336,22 +354,24 @@ class Auditor {
                 if (byNumber.count(n) == 0) missing.push_back(n);
             if (!missing.empty()) {
                 std::string list;
-                for (std::size_t i = 0; i < missing.size() && i < 10; ++i) list += (i ? ", " : "") + FourDigits(missing[i]);
+                for (std::size_t i = 0; i < missing.size() && i < 10; ++i)
+                    list += (i ? ", " : "") + FourDigits(missing[i]);
                 if (missing.size() > 10) list += " and " + std::to_string(missing.size() - 10) + " more";
-                Problem("INCOMPLETE", diskKey,
-                        "disk key cannot be checked: " + range + " lack " + list);
+                Problem("INCOMPLETE", diskKey, "disk key cannot be checked: " + range + " lack " + list);
                 return;
             }
             for (const auto& [n, report] : byNumber) {
                 if (!report->Digest) {
-                    Problem("ERROR", diskKey, "disk key cannot be checked: report " + FourDigits(n) + " cannot be read");
+                    Problem("ERROR", diskKey,
+                            "disk key cannot be checked: report " + FourDigits(n) + " cannot be read");
                     return;
                 }
                 digests.insert(digests.end(), report->Digest->begin(), report->Digest->end());
             }
         }
         const TSha1Digest diskDigest = fHash.HashBytes(digests.data(), digests.size());
-        if (KeyMatches(diskKey, diskDigest, diskKey, "disk digest of " + range + " differs from the disk key file"))
+        if (KeyMatches(diskKey, diskDigest, diskKey,
+                       "disk digest of " + range + " differs from the disk key file"))
             ++fResult.ItemsOk;
     }
 };
@@ -363,8 +383,8 @@ std::string Plural(std::size_t n, const std::string& word) {
 } // namespace
 
 std::size_t AuditResult::Count(AuditSeverity severity) const {
-    return static_cast<std::size_t>(
-        std::count_if(Findings.begin(), Findings.end(), [&](const AuditFinding& f) { return f.Severity == severity; }));
+    return static_cast<std::size_t>(std::count_if(
+        Findings.begin(), Findings.end(), [&](const AuditFinding& f) { return f.Severity == severity; }));
 }
 
 AuditResult AuditArchive(const fs::path& archiveDir) {
@@ -379,9 +399,10 @@ std::string FormatFinding(const AuditFinding& finding) {
 }
 
 std::string FormatSummary(const AuditResult& result) {
-    std::string text = "verified " + Plural(result.Items, "item") + ": " + std::to_string(result.ItemsOk) + " ok, " +
-                       Plural(result.Count(AuditSeverity::Problem), "problem");
-    if (const auto warnings = result.Count(AuditSeverity::Warning)) text += ", " + Plural(warnings, "warning");
+    std::string text = "verified " + Plural(result.Items, "item") + ": " + std::to_string(result.ItemsOk) +
+                       " ok, " + Plural(result.Count(AuditSeverity::Problem), "problem");
+    if (const auto warnings = result.Count(AuditSeverity::Warning))
+        text += ", " + Plural(warnings, "warning");
     if (const auto notes = result.Count(AuditSeverity::Note)) text += ", " + Plural(notes, "note");
     return text;
 }

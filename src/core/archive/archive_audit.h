@@ -36,14 +36,14 @@ struct AuditFinding {
     // MISMATCH, SHORT_KEY, LONG_KEY, NO_KEY, NO_ITEM, INCOMPLETE, ERROR
     // (problems); DUPLICATE (warning); PART, NO_DISK_KEY, UNKNOWN (notes).
     std::string Kind;
-    std::filesystem::path Path;  // the archive folder joined with the entry's place in it
+    std::filesystem::path Path; // the archive folder joined with the entry's place in it
     std::string What;
 };
 
 struct AuditResult {
-    std::size_t Items = 0;    // items checked: data files with or without key, orphan key files, disk keys
-    std::size_t ItemsOk = 0;  // items that matched their key file
-    std::vector<AuditFinding> Findings;  // in walk order (names sorted)
+    std::size_t Items = 0;   // items checked: data files with or without key, orphan key files, disk keys
+    std::size_t ItemsOk = 0; // items that matched their key file
+    std::vector<AuditFinding> Findings; // in walk order (names sorted)
 
     std::size_t Count(AuditSeverity severity) const;
     bool Ok() const { return Count(AuditSeverity::Problem) == 0; }

@@ -72,7 +72,7 @@ TKeyFileContents ReadKeyFileBeside(const std::string& report) {
 // the order the job needs them, so that the 2200 small reads overlap with the
 // hashing of the reports instead of adding to it.
 class KeyFilePrefetch {
-public:
+  public:
     explicit KeyFilePrefetch(std::vector<const std::string*> reports)
         : reports_(std::move(reports)), slots_(reports_.size()), reader_([this] { Run(); }) {}
 
@@ -96,7 +96,7 @@ public:
         return slot.key;
     }
 
-private:
+  private:
     struct Slot {
         TKeyFileContents key;
         std::exception_ptr error;

@@ -3,9 +3,7 @@
 #include "archive/case_insensitive_path.h"
 #include "platform/file_sync.h"
 
-
 namespace fs = std::filesystem;
-
 
 fs::path WriteDataFile(std::string_view path, std::string_view bytes) {
     const fs::path real = ResolvePath(path);

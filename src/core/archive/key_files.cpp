@@ -43,7 +43,7 @@ TKeyFileContents ReadKeyFile(const fs::path& path, const TBlowfish_cipher& ciphe
     errno = 0;
     File file(std::fopen(path.c_str(), "rb"));
     if (!file) ThrowFileError(path, "cannot open");
-    std::setvbuf(file.get(), nullptr, _IONBF, 0);  // 48 bytes: one read, no stdio buffer
+    std::setvbuf(file.get(), nullptr, _IONBF, 0); // 48 bytes: one read, no stdio buffer
     std::uint8_t bytes[kKeyFileSize];
     errno = 0;
     const std::size_t got = std::fread(bytes, 1, sizeof bytes, file.get());
@@ -58,7 +58,8 @@ TKeyFileContents ReadKeyFile(const fs::path& path, const TBlowfish_cipher& ciphe
         return contents;
     }
     std::copy(bytes + 24, bytes + 48, contents.DecodedDigest.begin());
-    cipher.Execute(blf_decode, contents.DecodedDigest.data(), static_cast<std::int32_t>(contents.DecodedDigest.size()));
+    cipher.Execute(blf_decode, contents.DecodedDigest.data(),
+                   static_cast<std::int32_t>(contents.DecodedDigest.size()));
     return contents;
 }
 

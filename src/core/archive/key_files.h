@@ -21,12 +21,13 @@ TKeyBlock EncodeDigest(const TSha1Digest& digest, const TBlowfish_cipher& cipher
 // same folder, which is flushed and then renamed over the target (and the
 // folder flushed), so a crash leaves the old file, or the whole new one -
 // never a short one. Failures throw; no temporary file is left behind.
-void WriteKeyFile(const std::filesystem::path& path, const TKeyBlock& printerKey, const TKeyBlock& encodedDigest);
+void WriteKeyFile(const std::filesystem::path& path, const TKeyBlock& printerKey,
+                  const TKeyBlock& encodedDigest);
 
 struct TKeyFileContents {
-    TKeyBlock PrinterKey{};     // bytes 0..23 as stored (only those present when short)
-    TKeyBlock DecodedDigest{};  // bytes 24..47 decoded; zeros when short
-    bool Short = false;         // fewer than 48 bytes: counts as a mismatch
+    TKeyBlock PrinterKey{};    // bytes 0..23 as stored (only those present when short)
+    TKeyBlock DecodedDigest{}; // bytes 24..47 decoded; zeros when short
+    bool Short = false;        // fewer than 48 bytes: counts as a mismatch
 };
 
 // Reads a key file and decodes its second block with `cipher`. A missing or

@@ -36,25 +36,26 @@ template <class Record> std::int32_t LoadResult(const Record& record) {
 // Job 1: wipe a disk folder.
 struct TthrRemoveDirectoryParams {
     TJobResult Result{kResultNoJob};
-    std::string Directory;     // the disk folder, with a trailing separator
-    std::string CashRegister;  // printer number with a space as its fourth character, in UTF-8 as the settings keep it
+    std::string Directory; // the disk folder, with a trailing separator
+    std::string
+        CashRegister; // printer number with a space as its fourth character, in UTF-8 as the settings keep it
     std::int32_t DiskNumber = 0;
-    std::int32_t DiskSize = 0;  // megabytes (10^6 bytes) that must be free afterwards
+    std::int32_t DiskSize = 0; // megabytes (10^6 bytes) that must be free afterwards
 };
 
 // Job 2: store a disk label and its key file.
 struct TthrDiskLabelParams {
     TJobResult Result{kResultNoJob};
     std::array<std::uint8_t, 24> EncodedKey{};
-    std::array<std::uint8_t, 24> sha1Key{};  // digest and four zero bytes
-    std::string FileName;                    // the label file name as the printer sent it
-    std::string Text;                        // the label text, UTF-8
+    std::array<std::uint8_t, 24> sha1Key{}; // digest and four zero bytes
+    std::string FileName;                   // the label file name as the printer sent it
+    std::string Text;                       // the label text, UTF-8
 };
 
 // Job 3: key a finished report.
 struct TthrReportSHA1Params {
     TJobResult Result{kResultNoJob};
-    std::uint16_t FiscalReport = 0;  // 0 for the root report
+    std::uint16_t FiscalReport = 0; // 0 for the root report
     TQor_Date ReportDate;
     std::array<std::uint8_t, 24> EncodedKey{};
     std::array<std::uint8_t, 20> sha1Key{};
@@ -65,21 +66,21 @@ struct TthrFileSHA1Params {
     // Starts like every other record: a poll before any verification ran must
     // not read as "verified".
     TJobResult Result{kResultNoJob};
-    std::string CashRegister;  // printer number as sent
+    std::string CashRegister; // printer number as sent
     std::uint16_t DiskNumber = 0;
-    std::uint16_t FiscalReport = 0;  // report number, or label number when the year is 0
+    std::uint16_t FiscalReport = 0; // report number, or label number when the year is 0
     TQor_Date ReportDate;
     std::uint32_t ReportLength = 0;
-    std::array<std::uint8_t, 24> EncodedKey{};  // read from the key file
-    std::array<std::uint8_t, 20> sha1Key{};     // the verified digest
+    std::array<std::uint8_t, 24> EncodedKey{}; // read from the key file
+    std::array<std::uint8_t, 20> sha1Key{};    // the verified digest
 };
 
 // Job 5: the digest of a whole disk.
 struct TthrDiskKeyParams {
     TJobResult Result{kResultNoJob};
-    std::atomic<bool> Terminate{false};  // a stop request, checked between reports
+    std::atomic<bool> Terminate{false}; // a stop request, checked between reports
     std::string DiskDir;
-    std::string CashRegister;  // printer number as sent
+    std::string CashRegister; // printer number as sent
     std::uint16_t DiskNumber = 0;
     std::uint16_t FiscalReportStart = 0;
     TQor_Date ReportDateStart;
@@ -88,5 +89,5 @@ struct TthrDiskKeyParams {
     std::uint16_t ErrorFiscalReport = 0;
     TQor_Date ErrorReportDate;
     std::uint32_t ErrorReportLength = 0;
-    std::array<std::uint8_t, 20> sha1Key{};  // the disk digest
+    std::array<std::uint8_t, 20> sha1Key{}; // the disk digest
 };

@@ -13,7 +13,9 @@ struct TQor_Date {
 static_assert(sizeof(TQor_Date) == 4);
 
 // Gregorian rule; year 0 counts as a leap year.
-constexpr bool IsLeapYear(unsigned year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
+constexpr bool IsLeapYear(unsigned year) {
+    return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+}
 
 // Days of the month in that year; 0 for a month outside 1..12.
 constexpr unsigned DaysInMonth(unsigned year, unsigned month) {

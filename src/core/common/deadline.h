@@ -4,7 +4,7 @@
 #include <chrono>
 
 class Deadline {
-public:
+  public:
     using Clock = std::chrono::steady_clock;
 
     explicit Deadline(std::chrono::milliseconds budget) : end_(Clock::now() + budget) {}
@@ -17,6 +17,6 @@ public:
         return std::chrono::ceil<std::chrono::milliseconds>(left);
     }
 
-private:
+  private:
     Clock::time_point end_;
 };

@@ -7,7 +7,7 @@
 #include <string>
 
 class UserInterface {
-public:
+  public:
     virtual ~UserInterface() = default;
 
     // A modal error message (error icon, one "OK" button) with a fixed text.
@@ -27,7 +27,7 @@ public:
 // A user interface for unattended use: errors are kept, confirmations answered
 // by a fixed choice, progress ignored. Tests and background jobs use it.
 class SilentUserInterface : public UserInterface {
-public:
+  public:
     explicit SilentUserInterface(bool answer = true) : answer_(answer) {}
     void ShowError(const std::string& text) override { errors += text + '\n'; }
     bool Confirm(const std::string&) override { return answer_; }
@@ -35,6 +35,6 @@ public:
 
     std::string errors;
 
-private:
+  private:
     bool answer_;
 };

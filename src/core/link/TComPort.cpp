@@ -32,24 +32,36 @@ thread_local const TComPort* tlsEventOwner = nullptr;
 // The one place where a failed device operation becomes the port's error code.
 int ComErrorCode(SerialOp op) {
     switch (op) {
-    case SerialOp::Open: return 1;
-    case SerialOp::Write: return 2;
-    case SerialOp::Read: return 3;
-    case SerialOp::Purge: return 5;
-    case SerialOp::InputCount: return 10;
+    case SerialOp::Open:
+        return 1;
+    case SerialOp::Write:
+        return 2;
+    case SerialOp::Read:
+        return 3;
+    case SerialOp::Purge:
+        return 5;
+    case SerialOp::InputCount:
+        return 10;
     }
     return 0;
 }
 
 int Niceness(TThreadPriority priority) {
     switch (priority) {
-    case TThreadPriority::tpIdle: return 19;
-    case TThreadPriority::tpLowest: return 10;
-    case TThreadPriority::tpLower: return 5;
-    case TThreadPriority::tpNormal: return 0;
-    case TThreadPriority::tpHigher: return -5;
-    case TThreadPriority::tpHighest: return -10;
-    case TThreadPriority::tpTimeCritical: return -20;
+    case TThreadPriority::tpIdle:
+        return 19;
+    case TThreadPriority::tpLowest:
+        return 10;
+    case TThreadPriority::tpLower:
+        return 5;
+    case TThreadPriority::tpNormal:
+        return 0;
+    case TThreadPriority::tpHigher:
+        return -5;
+    case TThreadPriority::tpHighest:
+        return -10;
+    case TThreadPriority::tpTimeCritical:
+        return -20;
     }
     return 0;
 }

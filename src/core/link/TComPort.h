@@ -14,8 +14,8 @@ struct TComPortSession;
 // event thread that raises OnRxChar while bytes wait and OnHangup once when
 // the device goes away.
 class TComPort : public TCustomComPort {
-public:
-    TComPort(); // closed, Port "COM1", br9600, smThreadSync, tpNormal
+  public:
+    TComPort();           // closed, Port "COM1", br9600, smThreadSync, tpNormal
     ~TComPort() override; // closes
 
     void Open() override;
@@ -44,7 +44,7 @@ public:
     // hang-up does (OnHangup is raised) and is kept here for the owner.
     std::exception_ptr EventThreadError() const;
 
-private:
+  private:
     void EventLoop(const std::shared_ptr<TComPortSession>& session);
     std::shared_ptr<TComPortSession> CurrentSession() const;
     [[noreturn]] void RaiseClosed(int code) const;
@@ -55,7 +55,7 @@ private:
     int customBaudRate_ = 9600;
     TSyncMethod syncMethod_ = TSyncMethod::smThreadSync;
     TThreadPriority priority_ = TThreadPriority::tpNormal;
-    std::shared_ptr<TComPortSession> session_; // set while open
+    std::shared_ptr<TComPortSession> session_;               // set while open
     std::vector<std::shared_ptr<TComPortSession>> unjoined_; // closed from their own event thread
     std::exception_ptr eventError_;
 };

@@ -10,8 +10,22 @@
 // Speeds in declaration order; each is the rate in its name, brCustom the
 // number in CustomBaudRate.
 enum class TBaudRate {
-    brCustom, br110, br300, br600, br1200, br2400, br4800, br9600, br14400,
-    br19200, br38400, br56000, br57600, br115200, br128000, br256000
+    brCustom,
+    br110,
+    br300,
+    br600,
+    br1200,
+    br2400,
+    br4800,
+    br9600,
+    br14400,
+    br19200,
+    br38400,
+    br56000,
+    br57600,
+    br115200,
+    br128000,
+    br256000
 };
 int BaudRateValue(TBaudRate rate, int customBaudRate = 9600);
 
@@ -21,7 +35,7 @@ enum class TThreadPriority { tpIdle, tpLowest, tpLower, tpNormal, tpHigher, tpHi
 // An error of the serial layer. Its message is "COM Port Error: " followed by
 // the text of FCode, then " on " and the port name when there is an OS error code.
 class EComPort : public std::runtime_error {
-public:
+  public:
     EComPort(int code, int osCode, const std::string& portName);
     int FCode;
     int FWinCode; // the OS error code, or -1 when there is none
@@ -30,14 +44,14 @@ public:
 };
 
 class TCustomComPort {
-public:
+  public:
     using RxCharEvent = std::function<void(TCustomComPort& Sender, int Count)>;
     using HangupEvent = std::function<void(TCustomComPort& Sender)>;
 
     virtual ~TCustomComPort() = default;
 
-    virtual void Open() = 0;             // does nothing when open
-    virtual void Close() = 0;            // stops the event thread; does nothing when closed
+    virtual void Open() = 0;  // does nothing when open
+    virtual void Close() = 0; // stops the event thread; does nothing when closed
     virtual bool Connected() const = 0;
     virtual int Read(void* buffer, int count) = 0;         // returns at once with what is waiting
     virtual int Write(const void* buffer, int count) = 0;  // bounded by 100 ms per byte + 1000 ms

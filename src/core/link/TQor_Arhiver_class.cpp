@@ -9,8 +9,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <stdexcept>
 #include <iostream>
+#include <stdexcept>
 
 namespace {
 TQor_ArhiverOptions WithDefaults(TQor_ArhiverOptions o) {
@@ -25,10 +25,8 @@ constexpr TBaudRate kSpeedByIndex[] = {TBaudRate::br9600, TBaudRate::br19200, TB
 } // namespace
 
 TQor_Arhiver::TQor_Arhiver(TQor_Params& aParams, TQor_ArhiverOptions options)
-    : fOptions(WithDefaults(std::move(options))),
-      fOnNewState(fOptions.OnNewState),
-      fOnDevChange(fOptions.OnDevChange),
-      fParams(aParams) {
+    : fOptions(WithDefaults(std::move(options))), fOnNewState(fOptions.OnNewState),
+      fOnDevChange(fOptions.OnDevChange), fParams(aParams) {
     fState = 0;
     CreateCommandState();
     fBaudRate = 0;
@@ -91,7 +89,9 @@ void TQor_Arhiver::CreateCommandState() {
     fDLParams.EncodedKey.fill(0);
 }
 
-bool TQor_Arhiver::JobRunning(const std::shared_ptr<TThreadFunc>& slot) { return slot && !slot->Finished(); }
+bool TQor_Arhiver::JobRunning(const std::shared_ptr<TThreadFunc>& slot) {
+    return slot && !slot->Finished();
+}
 
 void TQor_Arhiver::AwaitJob(std::shared_ptr<TThreadFunc>& slot, bool askToStop) {
     if (!slot) return;
@@ -111,7 +111,8 @@ bool TQor_Arhiver::WaitForJobs(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     for (auto* slot : {&fRDThr, &fDLThr, &fRKThr, &fFKThr, &fDKThr}) {
         if (!*slot) continue;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
         if (!(*slot)->WaitFor(std::max(left, std::chrono::milliseconds(0)))) return false;
     }
     return true;
@@ -226,7 +227,9 @@ void TQor_Arhiver::ClosePort() {
     fComPort->Close();
 }
 
-bool TQor_Arhiver::PortConnected() const { return fComPort->Connected(); }
+bool TQor_Arhiver::PortConnected() const {
+    return fComPort->Connected();
+}
 
 void TQor_Arhiver::PortHungUp() {
     // On the event thread, which ends after this: the re-check runs on the loop thread.

@@ -61,9 +61,9 @@ struct TQor_ArhiverOptions {
     // thread, loop thread or the caller) and must not block: the GUI hands them
     // to its own thread without waiting. They are fixed at construction so that
     // no thread ever sees them change.
-    std::function<void(int aNewState)> OnNewState; // the link state rose to 1 or 2
-    std::function<void()> OnDevChange;             // after every device-change re-check
-    std::function<void(int aIndex)> OnSpeedMark;   // SetBaudRate switched to speed index 0..4
+    std::function<void(int aNewState)> OnNewState;   // the link state rose to 1 or 2
+    std::function<void()> OnDevChange;               // after every device-change re-check
+    std::function<void(int aIndex)> OnSpeedMark;     // SetBaudRate switched to speed index 0..4
     std::function<void(const std::string&)> OnError; // the standard error box; default: stderr
     // One line per received frame and per reply, in hex ("rx 02 FF 7F ..." /
     // "tx ..."). Empty: tracing is off and costs one test per frame.
@@ -71,7 +71,7 @@ struct TQor_ArhiverOptions {
 };
 
 class TQor_Arhiver {
-public:
+  public:
     static constexpr int kRxTimeoutMs = 200;
     static constexpr std::size_t kScratchSize = 1024;
 
@@ -149,7 +149,7 @@ public:
     // Data[1 .. len-1] encoded, checksum, Etx. Returns the wire length (len + 10).
     static std::size_t FinishLongReply(TLinkFrame& reply, std::uint16_t len);
 
-protected:
+  protected:
     // The reply completion every handler ends with: POut -> PLastCmd, reset PBuf,
     // purge both queues, write the first `length` bytes of POut.
     void CompleteReply(std::size_t length);
@@ -158,7 +158,7 @@ protected:
     // Resets, purges and writes: the tail of every reply that bypasses CompleteReply.
     void SendWithoutRecord(const TLinkFrame& frame, std::size_t length);
 
-private:
+  private:
     // ---- Creation steps of the command families (TQor_Arhiver_class.cpp)
     void CreateCommandState();
 
@@ -168,7 +168,8 @@ private:
     // Waits for the job in `slot`, if any; throws when it does not end in time.
     void AwaitJob(std::shared_ptr<TThreadFunc>& slot, bool askToStop = false);
     // AwaitJob, then starts job `aCommand` on `record` and keeps it in `slot`.
-    void StartJob(std::shared_ptr<TThreadFunc>& slot, std::int32_t aCommand, void* record, bool askToStop = false);
+    void StartJob(std::shared_ptr<TThreadFunc>& slot, std::int32_t aCommand, void* record,
+                  bool askToStop = false);
     // Whether the job in `slot` still runs.
     static bool JobRunning(const std::shared_ptr<TThreadFunc>& slot);
 
@@ -186,10 +187,10 @@ private:
     void TraceBytes(const char* direction, const std::uint8_t* bytes, std::size_t length);
 
     // ---- Link commands (TQor_Arhiver_link_cmds.cpp)
-    void GetDateTime(TLinkFrame& request, TLinkFrame& reply);      // 1
-    void IgnoreFrame(TLinkFrame& request, TLinkFrame& reply);      // 8
-    void SelectBaudRate(TLinkFrame& request, TLinkFrame& reply);   // 165
-    void ApplyBaudRate(TLinkFrame& request, TLinkFrame& reply);    // 166
+    void GetDateTime(TLinkFrame& request, TLinkFrame& reply);    // 1
+    void IgnoreFrame(TLinkFrame& request, TLinkFrame& reply);    // 8
+    void SelectBaudRate(TLinkFrame& request, TLinkFrame& reply); // 165
+    void ApplyBaudRate(TLinkFrame& request, TLinkFrame& reply);  // 166
 
     // ---- Disk commands (TQor_Arhiver_disk.cpp)
     void OpenDisk(TLinkFrame& request, TLinkFrame& reply);         // 2
@@ -204,11 +205,11 @@ private:
     void ClearLeftoverPartFiles(const std::string& diskDir);
 
     // ---- Report commands (TQor_Arhiver_report.cpp)
-    void OpenReport(TLinkFrame& request, TLinkFrame& reply);       // 3
-    void WriteReportPart(TLinkFrame& request, TLinkFrame& reply);  // 4
-    void CloseReport(TLinkFrame& request, TLinkFrame& reply);      // 5
-    void ConfirmReport(TLinkFrame& request, TLinkFrame& reply);    // 6
-    void CheckFileKey(TLinkFrame& request, TLinkFrame& reply);     // 7
+    void OpenReport(TLinkFrame& request, TLinkFrame& reply);      // 3
+    void WriteReportPart(TLinkFrame& request, TLinkFrame& reply); // 4
+    void CloseReport(TLinkFrame& request, TLinkFrame& reply);     // 5
+    void ConfirmReport(TLinkFrame& request, TLinkFrame& reply);   // 6
+    void CheckFileKey(TLinkFrame& request, TLinkFrame& reply);    // 7
     std::uint8_t OpenReportWork(TLinkFrame& request);
     std::uint8_t WriteReportPartWork(TLinkFrame& request);
     std::uint8_t CloseReportWork(TLinkFrame& request);
@@ -228,11 +229,11 @@ private:
     bool LabelChecksPass(const std::string& labelName, const std::string& cashRegister, std::uint16_t disk);
 
     // ---- Rebuilt poll replies (TQor_Arhiver_polls.cpp); each returns the wire length.
-    std::size_t PollDiskWipe(TLinkFrame& reply);   // 0x8002, job 1
-    std::size_t PollReportKey(TLinkFrame& reply);  // 0x8005, job 3
-    std::size_t PollFileKey(TLinkFrame& reply);    // 0x8007, job 4
-    std::size_t PollDiskKey(TLinkFrame& reply);    // 0x8009, job 5
-    std::size_t PollDiskLabel(TLinkFrame& reply);  // 0x8015, job 2
+    std::size_t PollDiskWipe(TLinkFrame& reply);  // 0x8002, job 1
+    std::size_t PollReportKey(TLinkFrame& reply); // 0x8005, job 3
+    std::size_t PollFileKey(TLinkFrame& reply);   // 0x8007, job 4
+    std::size_t PollDiskKey(TLinkFrame& reply);   // 0x8009, job 5
+    std::size_t PollDiskLabel(TLinkFrame& reply); // 0x8015, job 2
 
     // ---- Ports and loop thread (TQor_Arhiver_class.cpp)
     void TryOpenComLocked();
@@ -244,12 +245,12 @@ private:
 
     TQor_ArhiverOptions fOptions;
 
-public:
+  public:
     // Events (fixed at construction, see TQor_ArhiverOptions).
     const std::function<void(int)>& fOnNewState;
     const std::function<void()>& fOnDevChange;
 
-private:
+  private:
     TQor_Params& fParams;
     std::atomic<std::int32_t> fState{0};
     std::int32_t fBaudRate = 0; // under the link lock

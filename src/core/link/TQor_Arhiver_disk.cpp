@@ -40,7 +40,9 @@ std::string WithSpaceSeparator(std::string cashRegister) {
 
 // ---------------------------------------------------------------- report stream
 
-void TQor_Arhiver::ClosePartFile() { fRepStream.reset(); }
+void TQor_Arhiver::ClosePartFile() {
+    fRepStream.reset();
+}
 
 void TQor_Arhiver::OpenPartFile() {
     ClosePartFile();
@@ -55,9 +57,13 @@ void TQor_Arhiver::OpenPartFile() {
     fRepStream = std::make_unique<TReportFile>(ResolvePath(file), TReportFile::Mode::OpenOrCreate, true);
 }
 
-bool TQor_Arhiver::ReportStreamOpen() const { return fRepStream != nullptr; }
+bool TQor_Arhiver::ReportStreamOpen() const {
+    return fRepStream != nullptr;
+}
 
-std::string TQor_Arhiver::ReportStreamPath() const { return fRepStream ? fRepStream->Path() : std::string(); }
+std::string TQor_Arhiver::ReportStreamPath() const {
+    return fRepStream ? fRepStream->Path() : std::string();
+}
 
 // ---------------------------------------------------------------- 2
 
@@ -73,7 +79,8 @@ std::uint8_t TQor_Arhiver::OpenDiskWork(TLinkFrame& request) {
     const std::string cashRegister = ReadField(request.Data, 13);
     const std::uint16_t disk = GetU16(request.Data + 13);
     const bool keep = request.Data[15] != 0;
-    if (!IsValidCashRegister(cashRegister) || disk < 1 || disk > kMaxDisk || !IsSafeCashRegister(cashRegister))
+    if (!IsValidCashRegister(cashRegister) || disk < 1 || disk > kMaxDisk ||
+        !IsSafeCashRegister(cashRegister))
         return Status::Refused;
 
     std::unique_lock settings(fParams.SettingsLock);
@@ -230,7 +237,8 @@ std::uint8_t TQor_Arhiver::WriteDiskKeyFileWork(TLinkFrame& request) {
     const std::string cashRegister = ReadField(request.Data + 24, 13);
     const std::uint16_t disk = GetU16(request.Data + 37);
     if (LoadResult(fDKParams) != kResultDone || fDKParams.DiskNumber != disk ||
-        !IsValidCashRegister(cashRegister, fDKParams.CashRegister) || !IsSafeCashRegister(fDKParams.CashRegister))
+        !IsValidCashRegister(cashRegister, fDKParams.CashRegister) ||
+        !IsSafeCashRegister(fDKParams.CashRegister))
         return Status::Refused;
 
     std::string diskDir;

@@ -34,7 +34,8 @@ bool TQor_Arhiver::LabelChecksPass(const std::string& labelName, const std::stri
     upper[3] = ' ';
     if (!IsValidCashRegister(upper)) return false;
     std::lock_guard lk(fParams.SettingsLock);
-    return AnsiToUtf8(upper) == AsciiUpper(fParams.fCurrentCashRegister) && disk == fParams.fCurrentDiskNumber;
+    return AnsiToUtf8(upper) == AsciiUpper(fParams.fCurrentCashRegister) &&
+           disk == fParams.fCurrentDiskNumber;
 }
 
 // ---------------------------------------------------------------- 19
@@ -121,8 +122,10 @@ std::uint8_t TQor_Arhiver::ConfirmDiskLabelWork(std::uint8_t choice) {
     if (choice != Status::Done && choice != Status::Failed) return Status::Failed;
     // Discarding waits for a label job still writing the files; keeping while it
     // runs finds them not yet written.
-    if (choice == Status::Failed) AwaitJob(fDLThr);
-    else if (JobRunning(fDLThr)) return Status::Failed;
+    if (choice == Status::Failed)
+        AwaitJob(fDLThr);
+    else if (JobRunning(fDLThr))
+        return Status::Failed;
 
     std::string diskDir;
     {

@@ -25,7 +25,9 @@ void TQor_Arhiver::GetDateTime(TLinkFrame&, TLinkFrame& reply) {
 }
 
 // 8: the printer expects no answer; the frame is only disposed of (no purge).
-void TQor_Arhiver::IgnoreFrame(TLinkFrame&, TLinkFrame&) { ResetBuffer(PBuf); }
+void TQor_Arhiver::IgnoreFrame(TLinkFrame&, TLinkFrame&) {
+    ResetBuffer(PBuf);
+}
 
 // 165: remembers the speed index for command 166; the line keeps its speed. The
 // 8-byte reply echoes the index whatever its value, with Len 1.

@@ -20,12 +20,18 @@ void PutCashRegister(std::uint8_t* field, const std::string& cashRegister) {
 
 std::size_t TQor_Arhiver::RebuildPollReply(std::uint16_t code, TLinkFrame& reply) {
     switch (code) {
-    case 0x8002: return PollDiskWipe(reply);
-    case 0x8005: return PollReportKey(reply);
-    case 0x8007: return PollFileKey(reply);
-    case 0x8009: return PollDiskKey(reply);
-    case 0x8015: return PollDiskLabel(reply);
-    default: return 0;
+    case 0x8002:
+        return PollDiskWipe(reply);
+    case 0x8005:
+        return PollReportKey(reply);
+    case 0x8007:
+        return PollFileKey(reply);
+    case 0x8009:
+        return PollDiskKey(reply);
+    case 0x8015:
+        return PollDiskLabel(reply);
+    default:
+        return 0;
     }
 }
 
@@ -33,10 +39,18 @@ std::size_t TQor_Arhiver::RebuildPollReply(std::uint16_t code, TLinkFrame& reply
 std::size_t TQor_Arhiver::PollDiskWipe(TLinkFrame& reply) {
     std::uint8_t status;
     switch (LoadResult(fRDParams)) {
-    case kResultRunning: status = Status::Working; break;
-    case kResultDone: status = Status::Done; break;
-    case kResultNoSpace: status = Status::NoSpace; break;
-    default: status = Status::Failed; break;
+    case kResultRunning:
+        status = Status::Working;
+        break;
+    case kResultDone:
+        status = Status::Done;
+        break;
+    case kResultNoSpace:
+        status = Status::NoSpace;
+        break;
+    default:
+        status = Status::Failed;
+        break;
     }
     PrepareReply(reply, 2, status);
     return kShortReply;
@@ -66,8 +80,10 @@ std::size_t TQor_Arhiver::PollFileKey(TLinkFrame& reply) {
     const std::int32_t result = LoadResult(fFKParams);
     if (result != kResultDone) {
         std::uint8_t status = Status::Refused;
-        if (result == kResultRunning) status = Status::Working;
-        else if (result == kResultFailed || result == kResultMismatch) status = Status::Failed;
+        if (result == kResultRunning)
+            status = Status::Working;
+        else if (result == kResultFailed || result == kResultMismatch)
+            status = Status::Failed;
         PrepareReply(reply, 7, status);
         return kShortReply;
     }
@@ -87,10 +103,19 @@ std::size_t TQor_Arhiver::PollDiskKey(TLinkFrame& reply) {
     const std::int32_t result = LoadResult(fDKParams);
     std::uint8_t shortStatus = 0;
     switch (result) {
-    case kResultNoJob: shortStatus = 0x01; break;
-    case kResultRunning: shortStatus = 0x03; break;
-    case kResultDone: case kResultMismatch: case kResultMissingReport: break;
-    default: shortStatus = Status::Failed; break;
+    case kResultNoJob:
+        shortStatus = 0x01;
+        break;
+    case kResultRunning:
+        shortStatus = 0x03;
+        break;
+    case kResultDone:
+    case kResultMismatch:
+    case kResultMissingReport:
+        break;
+    default:
+        shortStatus = Status::Failed;
+        break;
     }
     if (shortStatus != 0) {
         PrepareReply(reply, 9, shortStatus);

@@ -66,26 +66,66 @@ void TQor_Arhiver::ReceiveLocked(int Count) {
 // 25; report: 3, 4, 5, 6, 7; label: 18, 19, 20, 21).
 void TQor_Arhiver::Dispatch(TLinkFrame& request, TLinkFrame& reply) {
     switch (FrameCmd(request)) {
-    case 1: GetDateTime(request, reply); break;
-    case 2: OpenDisk(request, reply); break;
-    case 3: OpenReport(request, reply); break;
-    case 4: WriteReportPart(request, reply); break;
-    case 5: CloseReport(request, reply); break;
-    case 6: ConfirmReport(request, reply); break;
-    case 7: CheckFileKey(request, reply); break;
-    case 8: IgnoreFrame(request, reply); break;
-    case 9: GetDiskKey(request, reply); break;
-    case 10: ConfirmDiskKey(request, reply); break;
-    case 18: ConfirmDiskLabel(request, reply); break;
-    case 19: OpenDiskLabel(request, reply); break;
-    case 20: WriteDiskLabelPart(request, reply); break;
-    case 21: CloseDiskLabel(request, reply); break;
-    case 23: StartDiskKey(request, reply); break;
-    case 25: WriteDiskKeyFile(request, reply); break;
-    case 165: SelectBaudRate(request, reply); break;
-    case 166: ApplyBaudRate(request, reply); break;
-    case kRepeatRequest: RepeatRequest(request, reply); break;
-    default: UnknownCommand(request, reply); break;
+    case 1:
+        GetDateTime(request, reply);
+        break;
+    case 2:
+        OpenDisk(request, reply);
+        break;
+    case 3:
+        OpenReport(request, reply);
+        break;
+    case 4:
+        WriteReportPart(request, reply);
+        break;
+    case 5:
+        CloseReport(request, reply);
+        break;
+    case 6:
+        ConfirmReport(request, reply);
+        break;
+    case 7:
+        CheckFileKey(request, reply);
+        break;
+    case 8:
+        IgnoreFrame(request, reply);
+        break;
+    case 9:
+        GetDiskKey(request, reply);
+        break;
+    case 10:
+        ConfirmDiskKey(request, reply);
+        break;
+    case 18:
+        ConfirmDiskLabel(request, reply);
+        break;
+    case 19:
+        OpenDiskLabel(request, reply);
+        break;
+    case 20:
+        WriteDiskLabelPart(request, reply);
+        break;
+    case 21:
+        CloseDiskLabel(request, reply);
+        break;
+    case 23:
+        StartDiskKey(request, reply);
+        break;
+    case 25:
+        WriteDiskKeyFile(request, reply);
+        break;
+    case 165:
+        SelectBaudRate(request, reply);
+        break;
+    case 166:
+        ApplyBaudRate(request, reply);
+        break;
+    case kRepeatRequest:
+        RepeatRequest(request, reply);
+        break;
+    default:
+        UnknownCommand(request, reply);
+        break;
     }
 }
 
@@ -100,15 +140,24 @@ void TQor_Arhiver::UnknownCommand(TLinkFrame& request, TLinkFrame& reply) {
 void TQor_Arhiver::RepeatRequest(TLinkFrame&, TLinkFrame& reply) {
     const std::uint16_t last = FrameCmd(PLastCmd);
     switch (last) {
-    case 0x8001: SendWithoutRecord(PLastCmd, 19); return;
-    case 0x8012: SendWithoutRecord(PLastCmd, 7); return;
-    case 0x8002: case 0x8005: case 0x8007: case 0x8009: case 0x8015:
+    case 0x8001:
+        SendWithoutRecord(PLastCmd, 19);
+        return;
+    case 0x8012:
+        SendWithoutRecord(PLastCmd, 7);
+        return;
+    case 0x8002:
+    case 0x8005:
+    case 0x8007:
+    case 0x8009:
+    case 0x8015:
         if (const std::size_t length = RebuildPollReply(last, reply); length > 0) {
             SendWithoutRecord(reply, length);
             return;
         }
         break;
-    default: break;
+    default:
+        break;
     }
     // Nothing to repeat: the request is disposed of without an answer.
     ResetBuffer(PBuf);
@@ -153,7 +202,8 @@ void TQor_Arhiver::TraceBytes(const char* direction, const std::uint8_t* bytes, 
     static constexpr char kHex[] = "0123456789ABCDEF";
     char line[16 + 3 * kFrameSize];
     std::size_t n = 0;
-    for (const char* d = direction; *d && n < 15; ++d) line[n++] = *d;
+    for (const char* d = direction; *d && n < 15; ++d)
+        line[n++] = *d;
     for (std::size_t i = 0; i < std::min(length, kFrameSize); ++i) {
         line[n++] = ' ';
         line[n++] = kHex[bytes[i] >> 4];

@@ -1,7 +1,9 @@
 #include "link/command_dates.h"
 
 namespace {
-bool InStoredYears(unsigned year) { return year >= 2009 && year <= 2200; }
+bool InStoredYears(unsigned year) {
+    return year >= 2009 && year <= 2200;
+}
 } // namespace
 
 bool IsValidOpenReportDate(const TQor_Date& d) {
@@ -11,7 +13,9 @@ bool IsValidOpenReportDate(const TQor_Date& d) {
     return d.Day == 99 || (d.Day >= 1 && d.Day <= DaysInMonth(d.Year, d.Month));
 }
 
-bool IsValidCloseReportDate(const TQor_Date& d) { return InStoredYears(d.Year) && IsCalendarDate(d); }
+bool IsValidCloseReportDate(const TQor_Date& d) {
+    return InStoredYears(d.Year) && IsCalendarDate(d);
+}
 
 bool IsValidCheckDate(const TQor_Date& d) {
     if (d.Year != 0 && !InStoredYears(d.Year)) return false;

@@ -12,6 +12,6 @@
 // (0 and 99) goes with them; any other day would name no real date.
 #include "common/TQor_Date.h"
 
-bool IsValidOpenReportDate(const TQor_Date& d);   // command 3
-bool IsValidCloseReportDate(const TQor_Date& d);  // command 5
-bool IsValidCheckDate(const TQor_Date& d);        // commands 7 and 23
+bool IsValidOpenReportDate(const TQor_Date& d);  // command 3
+bool IsValidCloseReportDate(const TQor_Date& d); // command 5
+bool IsValidCheckDate(const TQor_Date& d);       // commands 7 and 23

@@ -10,8 +10,7 @@
 std::uint8_t StatusForCurrentError() noexcept;
 
 // Runs a handler's work, which returns its status, and maps what it raises.
-template <class Work>
-std::uint8_t RunHandlerWork(Work&& work) noexcept {
+template <class Work> std::uint8_t RunHandlerWork(Work&& work) noexcept {
     try {
         return work();
     } catch (...) {

@@ -6,7 +6,14 @@
 
 std::size_t FrameOverhead(std::uint16_t code) {
     switch (code) {
-    case 1: case 6: case 9: case 10: case 18: case 165: case 166: case kRepeatRequest:
+    case 1:
+    case 6:
+    case 9:
+    case 10:
+    case 18:
+    case 165:
+    case 166:
+    case kRepeatRequest:
         return 6;
     default:
         return 10;
@@ -33,8 +40,12 @@ void ResetBuffer(TRxBuffer& buffer) {
     buffer.Frame.Etx = kEtx;
 }
 
-std::uint16_t FrameCmd(const TLinkFrame& f) { return GetU16(f.Bytes() + 1); }
-std::uint16_t FrameLen(const TLinkFrame& f) { return GetU16(f.Bytes() + 3); }
+std::uint16_t FrameCmd(const TLinkFrame& f) {
+    return GetU16(f.Bytes() + 1);
+}
+std::uint16_t FrameLen(const TLinkFrame& f) {
+    return GetU16(f.Bytes() + 3);
+}
 
 void SetFrameHeader(TLinkFrame& f, std::uint16_t cmd, std::uint16_t len) {
     f.Stx = kStx;

@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 
-inline constexpr std::size_t kFrameSize = 538;    // the largest frame on the wire
+inline constexpr std::size_t kFrameSize = 538;     // the largest frame on the wire
 inline constexpr std::size_t kFrameDataSize = 528; // data room of the fixed record
 inline constexpr std::uint8_t kStx = 0x02;
 inline constexpr std::uint8_t kEtx = 0x03;
@@ -49,9 +49,9 @@ static_assert(offsetof(TLinkFrame, Data) == 5 && offsetof(TLinkFrame, Checksum) 
 
 // The frame being received.
 struct TRxBuffer {
-    std::uint16_t Count = 0;         // bytes of the current frame received so far
+    std::uint16_t Count = 0;          // bytes of the current frame received so far
     std::uint8_t* WritePos = nullptr; // where the next bytes go
-    std::uint32_t Overflow = 0;      // 1 when a notification would have passed 538 bytes
+    std::uint32_t Overflow = 0;       // 1 when a notification would have passed 538 bytes
     TLinkFrame Frame{};
 };
 
@@ -70,7 +70,9 @@ void ResetBuffer(TRxBuffer& buffer);
 bool IsFrameComplete(const TLinkFrame& frame, std::size_t count);
 
 // Wire offsets of a checksummed frame's checksum and end byte.
-inline std::size_t ChecksumOffset(std::uint16_t len) { return 5u + len; }
+inline std::size_t ChecksumOffset(std::uint16_t len) {
+    return 5u + len;
+}
 
 // Little-endian field access in a frame regardless of the host's byte order.
 std::uint16_t FrameCmd(const TLinkFrame& f);

@@ -7,7 +7,7 @@
 #include <string>
 
 class DeviceWatch {
-public:
+  public:
     DeviceWatch(std::function<void()> onChange, std::string watchedPath);
     ~DeviceWatch(); // stops the watch thread
     DeviceWatch(const DeviceWatch&) = delete;
@@ -16,7 +16,7 @@ public:
     // Watches the folder of another port path from now on.
     void SetWatchedPath(const std::string& path);
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

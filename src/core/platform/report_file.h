@@ -21,7 +21,7 @@
 #include <string>
 
 class TReportFile {
-public:
+  public:
     enum class Mode {
         CreateEmpty, // create, or empty an existing file
         OpenOrCreate // reopen an existing file at its end, or create it
@@ -40,7 +40,7 @@ public:
     std::int64_t Size() const;
     const std::string& Path() const { return path_; }
 
-private:
+  private:
     std::string path_;
     int fd_ = -1;
     bool flushEveryAppend_;

@@ -13,7 +13,7 @@
 enum class SerialOp { Open, Read, Write, Purge, InputCount };
 
 class SerialDeviceError : public std::runtime_error {
-public:
+  public:
     SerialDeviceError(SerialOp op, int osError);
     SerialOp Op;
     int OsError; // errno
@@ -23,7 +23,7 @@ public:
 enum class SerialWait { Readable, Stopped, HungUp };
 
 class SerialDevice {
-public:
+  public:
     // Opens `path` for reading and writing, exclusively: another open of the
     // same device (by this or another process, root included) fails. Throws
     // SerialDeviceError(Open) on any failure, including a path that is not a tty.
@@ -37,8 +37,8 @@ public:
     // is applied anyway so that bytes pass unchanged).
     bool ApplyLineSettings(int baud);
 
-    int InputCount();                            // bytes waiting to be read
-    int ReadAvailable(void* buffer, int count);  // what waits, at most count; never blocks
+    int InputCount();                           // bytes waiting to be read
+    int ReadAvailable(void* buffer, int count); // what waits, at most count; never blocks
     // Writes all bytes unless the deadline of 100 ms per byte + 1000 ms passes
     // first; returns the bytes written. A write still waiting for the line when
     // RequestStop is called is aborted: it fails (ECANCELED).
@@ -61,7 +61,7 @@ public:
     // and delivered by the next read.
     bool ProbeHangup();
 
-private:
+  private:
     SerialDevice(int fd, int stopFd);
     void MarkHungUp();
 

@@ -21,11 +21,13 @@ std::string DateText(int day, int month, int year) {
 }
 } // namespace
 
-std::string FirstDayOfMonthText(int year, int month) { return DateText(1, month, year); }
+std::string FirstDayOfMonthText(int year, int month) {
+    return DateText(1, month, year);
+}
 
 std::string LastDayOfMonthText(int year, int month) {
-    return DateText(static_cast<int>(DaysInMonth(static_cast<unsigned>(year), static_cast<unsigned>(month))), month,
-                    year);
+    return DateText(static_cast<int>(DaysInMonth(static_cast<unsigned>(year), static_cast<unsigned>(month))),
+                    month, year);
 }
 
 TQor_Params::TQor_Params(TSettingsEnv env) : env_(std::move(env)) {
@@ -66,7 +68,8 @@ void TQor_Params::SetDefaults() {
 void TQor_Params::OverrideForRun(std::string TQor_Params::*field, std::string value) {
     std::lock_guard lock(SettingsLock);
     bool known = false;
-    for (const auto& o : runOverrides_) known = known || o.first == field;
+    for (const auto& o : runOverrides_)
+        known = known || o.first == field;
     if (!known) runOverrides_.emplace_back(field, this->*field);
     this->*field = std::move(value);
 }

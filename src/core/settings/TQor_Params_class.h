@@ -15,9 +15,9 @@
 
 // Where the settings live and what the defaults are derived from.
 struct TSettingsEnv {
-    std::filesystem::path RegistryFile; // the hive file
-    std::filesystem::path ProgramFile;  // full path of the running program
-    std::filesystem::path AutostartDir; // the user's XDG autostart folder
+    std::filesystem::path RegistryFile;      // the hive file
+    std::filesystem::path ProgramFile;       // full path of the running program
+    std::filesystem::path AutostartDir;      // the user's XDG autostart folder
     std::filesystem::path DefaultArchiveDir; // archive folder when none is stored
 };
 
@@ -26,7 +26,7 @@ struct TSettingsEnv {
 TSettingsEnv DefaultSettingsEnv(const std::filesystem::path& registryOverride = {});
 
 class TQor_Params {
-public:
+  public:
     // Builds the object and reads the stored settings once (ReadParams).
     explicit TQor_Params(TSettingsEnv env);
     TQor_Params(const TQor_Params&) = delete;
@@ -55,38 +55,38 @@ public:
     mutable std::recursive_mutex SettingsLock;
 
     // Fields, named as the stored settings' properties describe them.
-    std::string FArchiveDir;          // ArchiveDirectory, ends with '/'
-    std::int32_t FFreeDiskSpace = 10; // FreeDiskSpace, units of 1,000,000 bytes
-    std::int32_t FReportType = 0;     // ReportType (other program)
-    bool FRepNewPage = false;         // ReportNewPage (other program)
-    std::string FRepMonth;            // ReportMonth (other program)
-    std::string FRepFrom;             // ReportFrom "dd-mm-yyyy" (other program)
-    std::string FRepDisk;             // ReportDiskNo (other program)
-    std::string FSearchCashReg;       // SearchCashReg (other program)
-    std::string FSearchTo;            // SearchTo (other program)
-    std::string FRepCashReg;          // ReportCashReg (other program)
-    std::string FRepTo;               // ReportTo (other program)
-    bool FSearchNewPage = false;      // SearchNewPage (other program)
-    std::int32_t FReportMode = 2;     // ReportMode (other program)
-    std::string FSearchFrom;          // SearchFrom (other program)
-    std::string FSearchDisk;          // SearchDiskNo (other program)
-    std::string FSearchPTU = "22";    // SearchPTU (other program)
-    std::string FSearchStPTU = "A";   // SearchStPTU (other program)
-    std::int32_t FSearchBy = 0;       // SearchBy (other program)
-    std::string FSearchStock;         // SearchStock (other program)
-    bool FSearchByCashName = false;   // SearchByCashName (other program)
-    bool FSearchPar = false;          // SearchShowParagon (other program)
-    std::string fCurrentCashRegister; // CurrentCashRegister
-    std::string fCurrentDiskDir;      // CurrentDiskDirectory, ends with '/'; empty when none
+    std::string FArchiveDir;              // ArchiveDirectory, ends with '/'
+    std::int32_t FFreeDiskSpace = 10;     // FreeDiskSpace, units of 1,000,000 bytes
+    std::int32_t FReportType = 0;         // ReportType (other program)
+    bool FRepNewPage = false;             // ReportNewPage (other program)
+    std::string FRepMonth;                // ReportMonth (other program)
+    std::string FRepFrom;                 // ReportFrom "dd-mm-yyyy" (other program)
+    std::string FRepDisk;                 // ReportDiskNo (other program)
+    std::string FSearchCashReg;           // SearchCashReg (other program)
+    std::string FSearchTo;                // SearchTo (other program)
+    std::string FRepCashReg;              // ReportCashReg (other program)
+    std::string FRepTo;                   // ReportTo (other program)
+    bool FSearchNewPage = false;          // SearchNewPage (other program)
+    std::int32_t FReportMode = 2;         // ReportMode (other program)
+    std::string FSearchFrom;              // SearchFrom (other program)
+    std::string FSearchDisk;              // SearchDiskNo (other program)
+    std::string FSearchPTU = "22";        // SearchPTU (other program)
+    std::string FSearchStPTU = "A";       // SearchStPTU (other program)
+    std::int32_t FSearchBy = 0;           // SearchBy (other program)
+    std::string FSearchStock;             // SearchStock (other program)
+    bool FSearchByCashName = false;       // SearchByCashName (other program)
+    bool FSearchPar = false;              // SearchShowParagon (other program)
+    std::string fCurrentCashRegister;     // CurrentCashRegister
+    std::string fCurrentDiskDir;          // CurrentDiskDirectory, ends with '/'; empty when none
     std::int32_t fCurrentDiskNumber = -1; // CurrentDiskNumber; -1 when none
-    std::string fComPort;             // ComPort, a device path such as /dev/ttyUSB0
-    std::string fCurrentReportFile;   // CurrentReportFile; empty when none
-    bool fReportSendMode = false;     // PartReportSendMode
-    std::string fComError;            // ComPortError, never stored
-    std::string FReportsDir;          // ReportsDirectory (other program)
-    bool fAutoStart = false;          // Autostart
+    std::string fComPort;                 // ComPort, a device path such as /dev/ttyUSB0
+    std::string fCurrentReportFile;       // CurrentReportFile; empty when none
+    bool fReportSendMode = false;         // PartReportSendMode
+    std::string fComError;                // ComPortError, never stored
+    std::string FReportsDir;              // ReportsDirectory (other program)
+    bool fAutoStart = false;              // Autostart
 
-private:
+  private:
     TSettingsEnv env_;
     // Overridden fields and the values the store keeps for them.
     std::vector<std::pair<std::string TQor_Params::*, std::string>> runOverrides_;

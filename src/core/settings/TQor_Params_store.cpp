@@ -236,7 +236,8 @@ void TQor_Params::WriteParams(bool aIsAdmin) {
             switch (def.Kind) {
             case TKind::Text:
             case TKind::Date:
-                hive.WriteString(key, def.WriteName, PersistedText(std::get<std::string TQor_Params::*>(def.Field)));
+                hive.WriteString(key, def.WriteName,
+                                 PersistedText(std::get<std::string TQor_Params::*>(def.Field)));
                 break;
             case TKind::Integer:
                 WriteInteger(hive, def, this->*std::get<std::int32_t TQor_Params::*>(def.Field));

@@ -42,7 +42,8 @@ std::string FirstCharacters(const std::string& name, std::size_t count) {
     std::size_t end = 0;
     for (std::size_t taken = 0; end < name.size() && taken < count; ++taken) {
         ++end;
-        while (end < name.size() && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) ++end;
+        while (end < name.size() && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80)
+            ++end;
     }
     return name.substr(0, end);
 }

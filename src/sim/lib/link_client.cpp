@@ -118,18 +118,24 @@ void LinkClient::ExpectNoReply(const Request& request, const std::string& step, 
     }
 }
 
-Reply LinkClient::Poll(std::uint16_t polledCode, const std::string& step, std::initializer_list<std::uint8_t> working) {
+Reply LinkClient::Poll(std::uint16_t polledCode, const std::string& step,
+                       std::initializer_list<std::uint8_t> working) {
     const auto limit = SimTransport::Clock::now() + options_.PollLimit;
     const Request repeat = RequestBuilder::Repeat();
     for (;;) {
         std::optional<Reply> r;
-        for (int attempt = 1; !r && attempt <= options_.Attempts; ++attempt) r = Exchange(repeat, step, SendStyle::Whole, polledCode);
-        if (!r) throw SimError(step, "an answer to the repeat request", "nothing in " + std::to_string(options_.Attempts) + " tries");
+        for (int attempt = 1; !r && attempt <= options_.Attempts; ++attempt)
+            r = Exchange(repeat, step, SendStyle::Whole, polledCode);
+        if (!r)
+            throw SimError(step, "an answer to the repeat request",
+                           "nothing in " + std::to_string(options_.Attempts) + " tries");
         bool busy = false;
-        for (std::uint8_t w : working) busy = busy || (r->Len == 1 && r->Status == w);
+        for (std::uint8_t w : working)
+            busy = busy || (r->Len == 1 && r->Status == w);
         if (!busy) return *r;
         if (SimTransport::Clock::now() > limit)
-            throw SimError(step, "a final answer within " + std::to_string(options_.PollLimit.count()) + " ms",
+            throw SimError(step,
+                           "a final answer within " + std::to_string(options_.PollLimit.count()) + " ms",
                            HexBytes(r->Wire) + " still");
         std::this_thread::sleep_for(options_.PollInterval);
     }
@@ -138,7 +144,8 @@ Reply LinkClient::Poll(std::uint16_t polledCode, const std::string& step, std::i
 void LinkClient::ChangeSpeed(std::uint8_t index, const std::string& step) {
     Reply sel = Transact(RequestBuilder::SelectBaudRate(index), step + ": select speed");
     const std::uint8_t want[] = {0x02, 0xA5, 0x80, 0x01, 0x00, 0xAA, index, 0x03};
-    if (sel.Wire != std::vector<std::uint8_t>(want, want + 8)) throw SimError(step + ": select speed", HexBytes(want), HexBytes(sel.Wire));
+    if (sel.Wire != std::vector<std::uint8_t>(want, want + 8))
+        throw SimError(step + ": select speed", HexBytes(want), HexBytes(sel.Wire));
     const unsigned bps = SpeedOfIndex(index);
     Send(RequestBuilder::ApplyBaudRate(), SendStyle::Whole);
     line_.SetSpeed(bps); // the reply already comes at the new speed

@@ -23,24 +23,25 @@ struct LinkOptions {
     // archiver's 200 ms inter-character timeout, after which it has thrown an
     // unfinished frame away.
     std::chrono::milliseconds Quiet{350};
-    std::ostream* Trace = nullptr;                // every frame in hex when set
+    std::ostream* Trace = nullptr; // every frame in hex when set
 };
 
 // How a request's bytes go on the line.
 enum class SendStyle {
-    Whole,          // one write
-    ByteByByte,     // one byte per write, a millisecond apart
-    PauseMidFrame,  // half, a pause longer than the inter-character timeout, the rest
+    Whole,         // one write
+    ByteByByte,    // one byte per write, a millisecond apart
+    PauseMidFrame, // half, a pause longer than the inter-character timeout, the rest
 };
 
 class LinkClient {
-public:
+  public:
     explicit LinkClient(SimTransport& line, LinkOptions options = {});
 
     // Sends once and returns the reply, or nothing when none arrived within the
     // reply time-out. `replyCode` is the code the reply must carry (the
     // request's own unless it is a repeat request).
-    std::optional<Reply> Exchange(const Request& request, const std::string& step, SendStyle style = SendStyle::Whole,
+    std::optional<Reply> Exchange(const Request& request, const std::string& step,
+                                  SendStyle style = SendStyle::Whole,
                                   std::optional<std::uint16_t> replyCode = {});
     // Sends, trying again while nothing comes back; throws SimError after the last try.
     Reply Transact(const Request& request, const std::string& step, SendStyle style = SendStyle::Whole);
@@ -50,7 +51,8 @@ public:
     void ExpectNoReply(const Request& request, const std::string& step, SendStyle style = SendStyle::Whole);
     // Repeat requests polling the work that `polledCode` started, until the
     // status is none of `working`; returns the final reply.
-    Reply Poll(std::uint16_t polledCode, const std::string& step, std::initializer_list<std::uint8_t> working = {0x00});
+    Reply Poll(std::uint16_t polledCode, const std::string& step,
+               std::initializer_list<std::uint8_t> working = {0x00});
     // Commands 165 and 166; on a real line the simulator follows the speed
     // between sending 166 and reading its reply, which comes at the new speed.
     void ChangeSpeed(std::uint8_t index, const std::string& step);
@@ -60,7 +62,7 @@ public:
     const LinkOptions& Options() const { return options_; }
     SimTransport& Line() { return line_; }
 
-private:
+  private:
     void Send(const Request& request, SendStyle style);
     std::optional<Reply> Receive(std::uint16_t replyCode, const std::string& step);
     void DropStale();

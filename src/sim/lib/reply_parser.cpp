@@ -30,7 +30,9 @@ Reply ParseReply(std::span<const std::uint8_t> wire, std::uint16_t expectedCode,
     r.Len = GetU16(&wire[3]);
     const std::uint16_t code = static_cast<std::uint16_t>(expectedCode | kReplyBit);
     if (wire[0] != kStx) throw fail("Stx 02");
-    if (r.Code != code) throw fail("reply code " + HexBytes(std::vector<std::uint8_t>{std::uint8_t(code), std::uint8_t(code >> 8)}));
+    if (r.Code != code)
+        throw fail("reply code " +
+                   HexBytes(std::vector<std::uint8_t>{std::uint8_t(code), std::uint8_t(code >> 8)}));
     if (wire.back() != kEtx) throw fail("Etx 03 as the last byte");
     r.Status = wire[5];
     if (code == kSpeedReply) {

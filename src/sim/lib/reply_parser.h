@@ -11,11 +11,11 @@
 #include <vector>
 
 struct Reply {
-    std::uint16_t Code = 0;          // the code with bit 15 set, as received
+    std::uint16_t Code = 0; // the code with bit 15 set, as received
     std::uint16_t Len = 0;
     std::uint8_t Status = 0;
-    std::vector<std::uint8_t> Data;  // Data[0] the status, the rest decoded
-    std::vector<std::uint8_t> Wire;  // the bytes as received
+    std::vector<std::uint8_t> Data; // Data[0] the status, the rest decoded
+    std::vector<std::uint8_t> Wire; // the bytes as received
 
     bool IsLong() const { return Wire.size() == Len + 10u && Len > 1; }
 };

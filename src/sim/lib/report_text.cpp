@@ -15,10 +15,23 @@ struct Lcg {
 
 // windows-1250: "ł" B3, "ó" F3, "ś" 9C, "ż" BF, "ę" EA, "ą" B9, "ć" E6, "ń" F1.
 const char* const kItems[] = {
-    "Chleb \xBFytni 500g", "Mas\xB3o extra 200g", "Mleko 3,2% 1l", "Jab\xB3ka \xB3\xF3" "dzkie kg",
-    "Kie\xB3\x62\x61sa \x9Cl\xB9ska", "Ser \xBF\xF3\xB3ty plastry", "Herbata czarna 100 tor.", "Kawa mielona 250g",
-    "Cukier bia\xB3y 1kg", "M\xB9ka pszenna 1kg", "Woda mineralna 1,5l", "Sok jab\xB3kowy 1l",
-    "Pomidory kg", "Og\xF3rki kiszone s\xB3oik", "Jajka L 10 szt.", "Ry\xBF bia\xB3y 400g",
+    "Chleb \xBFytni 500g",
+    "Mas\xB3o extra 200g",
+    "Mleko 3,2% 1l",
+    "Jab\xB3ka \xB3\xF3"
+    "dzkie kg",
+    "Kie\xB3\x62\x61sa \x9Cl\xB9ska",
+    "Ser \xBF\xF3\xB3ty plastry",
+    "Herbata czarna 100 tor.",
+    "Kawa mielona 250g",
+    "Cukier bia\xB3y 1kg",
+    "M\xB9ka pszenna 1kg",
+    "Woda mineralna 1,5l",
+    "Sok jab\xB3kowy 1l",
+    "Pomidory kg",
+    "Og\xF3rki kiszone s\xB3oik",
+    "Jajka L 10 szt.",
+    "Ry\xBF bia\xB3y 400g",
 };
 
 } // namespace
@@ -29,7 +42,8 @@ std::string ReportText(unsigned number, std::size_t minSize) {
     char line[128];
     t += "        PARAGON FISKALNY\r\n";
     t += "  Sklep Spo\xBFywczy \"Pod Lipami\"\r\n  ul. D\xB3uga 7, 00-950 Warszawa\r\n";
-    std::snprintf(line, sizeof line, "  NIP 525-000-%02u-%02u   nr wydr. %06u\r\n", number % 97, number % 89, number);
+    std::snprintf(line, sizeof line, "  NIP 525-000-%02u-%02u   nr wydr. %06u\r\n", number % 97, number % 89,
+                  number);
     t += line;
     t += "----------------------------------------\r\n";
     const unsigned natural = 3 + number * 7 % 40;
@@ -52,21 +66,24 @@ std::string ReportText(unsigned number, std::size_t minSize) {
 
 std::string LabelText(std::string_view printer, unsigned disk, unsigned label) {
     char line[160];
-    std::snprintf(line, sizeof line, "Etykieta no\x9Cnika %03u\r\nDrukarka %.*s, dysk %03u\r\nKopia elektroniczna\r\n",
-                  label, static_cast<int>(printer.size()), printer.data(), disk);
+    std::snprintf(line, sizeof line,
+                  "Etykieta no\x9Cnika %03u\r\nDrukarka %.*s, dysk %03u\r\nKopia elektroniczna\r\n", label,
+                  static_cast<int>(printer.size()), printer.data(), disk);
     return line;
 }
 
 TPrinterKey PrinterKey(KeyKind kind, unsigned number) {
     Lcg rnd{static_cast<std::uint32_t>(kind) * 0x9E3779B9u ^ number * 40503u};
     TPrinterKey key{};
-    for (auto& b : key) b = static_cast<std::uint8_t>(rnd.Next() >> 24);
+    for (auto& b : key)
+        b = static_cast<std::uint8_t>(rnd.Next() >> 24);
     return key;
 }
 
 std::vector<std::string_view> SplitBlocks(std::string_view text, std::size_t blockSize) {
     std::vector<std::string_view> blocks;
-    for (std::size_t at = 0; at < text.size(); at += blockSize) blocks.push_back(text.substr(at, blockSize));
+    for (std::size_t at = 0; at < text.size(); at += blockSize)
+        blocks.push_back(text.substr(at, blockSize));
     return blocks;
 }
 

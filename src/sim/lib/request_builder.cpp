@@ -20,7 +20,8 @@ Request Frame(std::uint16_t code, std::span<const std::uint8_t> data, bool check
     PutU16(&r.Wire[3], static_cast<std::uint16_t>(data.size()));
     std::copy(data.begin(), data.end(), r.Wire.begin() + 5);
     if (checksummed) {
-        if (!data.empty()) SharedCipher().Execute(blf_encode, &r.Wire[5], static_cast<std::int32_t>(data.size()));
+        if (!data.empty())
+            SharedCipher().Execute(blf_encode, &r.Wire[5], static_cast<std::int32_t>(data.size()));
         std::uint8_t sum[4];
         PutU32(sum, Adler32(&r.Wire[1], data.size() + 4));
         r.Wire.insert(r.Wire.end(), sum, sum + 4);
@@ -56,12 +57,16 @@ void PutNameField(std::uint8_t* field, std::string_view name) {
 
 namespace RequestBuilder {
 
-Request Plain(std::uint16_t code, std::span<const std::uint8_t> data) { return Frame(code, data, false); }
+Request Plain(std::uint16_t code, std::span<const std::uint8_t> data) {
+    return Frame(code, data, false);
+}
 Request Checksummed(std::uint16_t code, std::span<const std::uint8_t> plainData) {
     return Frame(code, plainData, true);
 }
 
-Request GetDateTime() { return Plain(Cmd::GetDateTime); }
+Request GetDateTime() {
+    return Plain(Cmd::GetDateTime);
+}
 
 Request OpenDisk(std::string_view printer, std::uint16_t disk, bool keep) {
     Bytes d(16, 0);
@@ -83,10 +88,12 @@ Request OpenReport(std::string_view printer, std::uint16_t disk, std::uint16_t r
     return Checksummed(Cmd::OpenReport, d);
 }
 
-Request WriteReportPart(std::string_view block) { return TextBlock(Cmd::WriteReportPart, block, "report block"); }
+Request WriteReportPart(std::string_view block) {
+    return TextBlock(Cmd::WriteReportPart, block, "report block");
+}
 
-Request CloseReport(const TPrinterKey& key, std::string_view printer, std::uint16_t disk, std::uint16_t report,
-                    TQor_Date date, std::uint32_t length) {
+Request CloseReport(const TPrinterKey& key, std::string_view printer, std::uint16_t disk,
+                    std::uint16_t report, TQor_Date date, std::uint32_t length) {
     Bytes d(56, 0);
     std::copy(key.begin(), key.end(), d.begin());
     PutPrinterField(&d[24], printer);
@@ -97,7 +104,9 @@ Request CloseReport(const TPrinterKey& key, std::string_view printer, std::uint1
     return Checksummed(Cmd::CloseReport, d);
 }
 
-Request ConfirmReport(std::uint8_t answer) { return Plain(Cmd::ConfirmReport, std::span(&answer, 1)); }
+Request ConfirmReport(std::uint8_t answer) {
+    return Plain(Cmd::ConfirmReport, std::span(&answer, 1));
+}
 
 Request CheckFileKey(std::string_view printer, std::uint16_t disk, std::uint16_t report, TQor_Date date) {
     Bytes d(24, 0);
@@ -108,10 +117,18 @@ Request CheckFileKey(std::string_view printer, std::uint16_t disk, std::uint16_t
     return Checksummed(Cmd::CheckFileKey, d);
 }
 
-Request Ignored(std::span<const std::uint8_t> data) { return Checksummed(Cmd::Ignored, data); }
-Request GetDiskKey() { return Plain(Cmd::GetDiskKey); }
-Request ConfirmDiskKey(std::uint8_t answer) { return Plain(Cmd::ConfirmDiskKey, std::span(&answer, 1)); }
-Request ConfirmDiskLabel(std::uint8_t answer) { return Plain(Cmd::ConfirmDiskLabel, std::span(&answer, 1)); }
+Request Ignored(std::span<const std::uint8_t> data) {
+    return Checksummed(Cmd::Ignored, data);
+}
+Request GetDiskKey() {
+    return Plain(Cmd::GetDiskKey);
+}
+Request ConfirmDiskKey(std::uint8_t answer) {
+    return Plain(Cmd::ConfirmDiskKey, std::span(&answer, 1));
+}
+Request ConfirmDiskLabel(std::uint8_t answer) {
+    return Plain(Cmd::ConfirmDiskLabel, std::span(&answer, 1));
+}
 
 Request OpenDiskLabel(std::string_view printer, std::uint16_t disk, std::string_view labelName) {
     Bytes d(32, 0);
@@ -135,8 +152,8 @@ Request CloseDiskLabel(const TPrinterKey& key, std::string_view printer, std::ui
     return Checksummed(Cmd::CloseDiskLabel, d);
 }
 
-Request StartDiskKey(std::string_view printer, std::uint16_t disk, std::uint16_t firstReport, TQor_Date firstDate,
-                     std::uint16_t lastReport, TQor_Date lastDate) {
+Request StartDiskKey(std::string_view printer, std::uint16_t disk, std::uint16_t firstReport,
+                     TQor_Date firstDate, std::uint16_t lastReport, TQor_Date lastDate) {
     Bytes d(32, 0);
     PutPrinterField(&d[0], printer);
     PutU16(&d[13], disk);
@@ -155,9 +172,15 @@ Request WriteDiskKeyFile(const TPrinterKey& key, std::string_view printer, std::
     return Checksummed(Cmd::WriteDiskKeyFile, d);
 }
 
-Request SelectBaudRate(std::uint8_t index) { return Plain(Cmd::SelectBaudRate, std::span(&index, 1)); }
-Request ApplyBaudRate() { return Plain(Cmd::ApplyBaudRate); }
-Request Repeat() { return Plain(Cmd::Repeat); }
+Request SelectBaudRate(std::uint8_t index) {
+    return Plain(Cmd::SelectBaudRate, std::span(&index, 1));
+}
+Request ApplyBaudRate() {
+    return Plain(Cmd::ApplyBaudRate);
+}
+Request Repeat() {
+    return Plain(Cmd::Repeat);
+}
 
 Request WithWrongChecksum(Request r) {
     if (FrameOverhead(r.Code) != 10 || r.Wire.size() < 10)
@@ -189,7 +212,8 @@ DecodedRequest DecodeRequest(std::span<const std::uint8_t> wire) {
     d.Checksummed = FrameOverhead(d.Code) == 10;
     const std::size_t size = d.Len + FrameOverhead(d.Code);
     if (wire.size() != size)
-        throw SimError("decode request", std::to_string(size) + " bytes", std::to_string(wire.size()) + " bytes");
+        throw SimError("decode request", std::to_string(size) + " bytes",
+                       std::to_string(wire.size()) + " bytes");
     d.Data.assign(wire.begin() + 5, wire.begin() + 5 + d.Len);
     if (d.Checksummed) {
         d.ChecksumOk = Adler32(&wire[1], d.Len + 4u) == GetU32(&wire[5 + d.Len]);

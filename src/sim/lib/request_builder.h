@@ -20,10 +20,11 @@ using TPrinterKey = std::array<std::uint8_t, 24>;
 // Command codes of the link.
 namespace Cmd {
 inline constexpr std::uint16_t GetDateTime = 1, OpenDisk = 2, OpenReport = 3, WriteReportPart = 4,
-                               CloseReport = 5, ConfirmReport = 6, CheckFileKey = 7, Ignored = 8, GetDiskKey = 9,
-                               ConfirmDiskKey = 10, ConfirmDiskLabel = 18, OpenDiskLabel = 19,
+                               CloseReport = 5, ConfirmReport = 6, CheckFileKey = 7, Ignored = 8,
+                               GetDiskKey = 9, ConfirmDiskKey = 10, ConfirmDiskLabel = 18, OpenDiskLabel = 19,
                                WriteDiskLabelPart = 20, CloseDiskLabel = 21, StartDiskKey = 23,
-                               WriteDiskKeyFile = 25, SelectBaudRate = 165, ApplyBaudRate = 166, Repeat = 0x7FFF;
+                               WriteDiskKeyFile = 25, SelectBaudRate = 165, ApplyBaudRate = 166,
+                               Repeat = 0x7FFF;
 }
 
 // Answer bytes of the confirming commands 6, 10 and 18.
@@ -44,36 +45,36 @@ namespace RequestBuilder {
 Request Plain(std::uint16_t code, std::span<const std::uint8_t> data = {});
 Request Checksummed(std::uint16_t code, std::span<const std::uint8_t> plainData);
 
-Request GetDateTime();                                                             // 1
-Request OpenDisk(std::string_view printer, std::uint16_t disk, bool keep);         // 2
+Request GetDateTime();                                                     // 1
+Request OpenDisk(std::string_view printer, std::uint16_t disk, bool keep); // 2
 Request OpenReport(std::string_view printer, std::uint16_t disk, std::uint16_t report, TQor_Date date,
-                   std::uint32_t size, std::uint8_t mode);                         // 3
+                   std::uint32_t size, std::uint8_t mode); // 3
 // Commands 4 and 20: a block of at most 528 bytes without NUL, padded with
 // NULs to whole cipher blocks (the archiver stops at the first NUL, and a
 // partial last block would not decode to the bytes sent).
-Request WriteReportPart(std::string_view block);                                  // 4
-Request CloseReport(const TPrinterKey& key, std::string_view printer, std::uint16_t disk, std::uint16_t report,
-                    TQor_Date date, std::uint32_t length);                        // 5
-Request ConfirmReport(std::uint8_t answer);                                       // 6
+Request WriteReportPart(std::string_view block); // 4
+Request CloseReport(const TPrinterKey& key, std::string_view printer, std::uint16_t disk,
+                    std::uint16_t report, TQor_Date date, std::uint32_t length);                          // 5
+Request ConfirmReport(std::uint8_t answer);                                                               // 6
 Request CheckFileKey(std::string_view printer, std::uint16_t disk, std::uint16_t report, TQor_Date date); // 7
-Request Ignored(std::span<const std::uint8_t> data = {});                         // 8
-Request GetDiskKey();                                                             // 9
-Request ConfirmDiskKey(std::uint8_t answer);                                      // 10
-Request ConfirmDiskLabel(std::uint8_t answer);                                    // 18
+Request Ignored(std::span<const std::uint8_t> data = {});                                                 // 8
+Request GetDiskKey();                                                                                     // 9
+Request ConfirmDiskKey(std::uint8_t answer);                                                     // 10
+Request ConfirmDiskLabel(std::uint8_t answer);                                                   // 18
 Request OpenDiskLabel(std::string_view printer, std::uint16_t disk, std::string_view labelName); // 19
-Request WriteDiskLabelPart(std::string_view block);                              // 20
+Request WriteDiskLabelPart(std::string_view block);                                              // 20
 Request CloseDiskLabel(const TPrinterKey& key, std::string_view printer, std::uint16_t disk,
-                       std::string_view labelName);                               // 21
-Request StartDiskKey(std::string_view printer, std::uint16_t disk, std::uint16_t firstReport, TQor_Date firstDate,
-                     std::uint16_t lastReport, TQor_Date lastDate);               // 23
+                       std::string_view labelName); // 21
+Request StartDiskKey(std::string_view printer, std::uint16_t disk, std::uint16_t firstReport,
+                     TQor_Date firstDate, std::uint16_t lastReport, TQor_Date lastDate);        // 23
 Request WriteDiskKeyFile(const TPrinterKey& key, std::string_view printer, std::uint16_t disk); // 25
-Request SelectBaudRate(std::uint8_t index);                                       // 165
-Request ApplyBaudRate();                                                          // 166
-Request Repeat();                                                                 // 0x7FFF
+Request SelectBaudRate(std::uint8_t index);                                                     // 165
+Request ApplyBaudRate();                                                                        // 166
+Request Repeat();                                                                               // 0x7FFF
 
 // Faults. Each returns a changed copy.
-Request WithWrongChecksum(Request r);           // checksum bits flipped
-Request WithLen(Request r, std::uint16_t len);  // Len field changed, data untouched
+Request WithWrongChecksum(Request r);          // checksum bits flipped
+Request WithLen(Request r, std::uint16_t len); // Len field changed, data untouched
 Request WithBytesDropped(Request r, std::size_t at, std::size_t count);
 
 } // namespace RequestBuilder

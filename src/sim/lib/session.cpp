@@ -24,13 +24,17 @@ std::string Fmt(const char* format, unsigned a, unsigned b = 0, unsigned c = 0) 
     return s;
 }
 
-std::string DatePath(TQor_Date d) { return Fmt("%04u/%02u/%02u", d.Year, d.Month, d.Day); }
+std::string DatePath(TQor_Date d) {
+    return Fmt("%04u/%02u/%02u", d.Year, d.Month, d.Day);
+}
 
 TSha1Digest Sha1(const void* data, std::size_t size) {
     THashManager h;
     return h.HashBytes(data, size);
 }
-TSha1Digest Sha1(std::string_view text) { return Sha1(text.data(), text.size()); }
+TSha1Digest Sha1(std::string_view text) {
+    return Sha1(text.data(), text.size());
+}
 
 // Compares a run of reply data with what the printer expects.
 void ExpectData(const Reply& r, std::size_t at, std::span<const std::uint8_t> want, const std::string& step,
@@ -50,7 +54,8 @@ void ExpectLong(const Reply& r, std::uint16_t len, const std::string& step) {
 }
 
 // The 59-byte reply carrying a printer key and a digest (commands 5, 21, 25).
-void ExpectKeyReply(const Reply& r, const TPrinterKey& key, const TSha1Digest& digest, const std::string& step) {
+void ExpectKeyReply(const Reply& r, const TPrinterKey& key, const TSha1Digest& digest,
+                    const std::string& step) {
     ExpectLong(r, 49, step);
     ExpectData(r, 1, key, step, "printer key");
     ExpectData(r, 25, digest, step, "digest");
@@ -70,7 +75,7 @@ Bytes U16(std::uint16_t v) {
 }
 
 class Session {
-public:
+  public:
     Session(LinkClient& link, const SessionOptions& o) : link_(link), o_(o) {}
 
     SessionResult Run() {
@@ -81,18 +86,20 @@ public:
                        "date and time (command 1)");
         if (o_.SpeedIndex) link_.ChangeSpeed(*o_.SpeedIndex, "line speed (commands 165, 166)");
         OpenDisk();
-        for (unsigned n = 1; n <= o_.Reports; ++n) StoreReport(n);
+        for (unsigned n = 1; n <= o_.Reports; ++n)
+            StoreReport(n);
         if (o_.RootReport) StoreReport(0);
         if (o_.Label) StoreLabel();
         if (o_.Verify) VerifyItems();
         if (o_.DiskKey && o_.Reports > 0) DiskKey();
         res_.Requests = link_.RequestsSent();
         res_.BytesSent = link_.BytesSent();
-        res_.Elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        res_.Elapsed =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         return res_;
     }
 
-private:
+  private:
     void Check() {
         if (o_.Mode > 2) throw SimError("options", "mode 0, 1 or 2", std::to_string(o_.Mode));
         if (o_.Disk < 1 || o_.Disk > 999) throw SimError("options", "disk 1 to 999", std::to_string(o_.Disk));
@@ -115,10 +122,12 @@ private:
     void SendBlock(const Request& block, const std::string& step) {
         using namespace RequestBuilder;
         switch (o_.InjectedFault) {
-        case Fault::None: break;
+        case Fault::None:
+            break;
         case Fault::Checksum: {
             Reply r = link_.Transact(WithWrongChecksum(block), step + " with a wrong checksum");
-            if (r.Status != 0xFE) throw SimError(step + " with a wrong checksum", StatusText(0xFE), HexBytes(r.Wire));
+            if (r.Status != 0xFE)
+                throw SimError(step + " with a wrong checksum", StatusText(0xFE), HexBytes(r.Wire));
             break;
         }
         case Fault::Drop:
@@ -126,7 +135,8 @@ private:
             break;
         case Fault::Slow: {
             Reply r = link_.Transact(block, step + " one byte at a time", SendStyle::ByteByByte);
-            if (r.Status != 0xAA) throw SimError(step + " one byte at a time", StatusText(0xAA), HexBytes(r.Wire));
+            if (r.Status != 0xAA)
+                throw SimError(step + " one byte at a time", StatusText(0xAA), HexBytes(r.Wire));
             ++res_.FaultsInjected;
             return;
         }
@@ -151,16 +161,20 @@ private:
         const auto size = static_cast<std::uint32_t>(item.Text.size());
         const std::uint8_t mode = n ? o_.Mode : 0;
 
-        link_.Expect(RequestBuilder::OpenReport(o_.Printer, o_.Disk, static_cast<std::uint16_t>(n), date, size, mode),
-                     name + ": open (command 3)", 0xAA);
+        link_.Expect(
+            RequestBuilder::OpenReport(o_.Printer, o_.Disk, static_cast<std::uint16_t>(n), date, size, mode),
+            name + ": open (command 3)", 0xAA);
         const auto blocks = SplitBlocks(item.Text);
         for (std::size_t i = 0; i < blocks.size(); ++i) {
             const std::string step = name + ": block " + std::to_string(i + 1) + " (command 4)";
-            if (i == 0) SendBlock(RequestBuilder::WriteReportPart(blocks[i]), step);
-            else link_.Expect(RequestBuilder::WriteReportPart(blocks[i]), step, 0xAA);
+            if (i == 0)
+                SendBlock(RequestBuilder::WriteReportPart(blocks[i]), step);
+            else
+                link_.Expect(RequestBuilder::WriteReportPart(blocks[i]), step, 0xAA);
         }
         const std::string close = name + ": close (command 5)";
-        link_.Expect(RequestBuilder::CloseReport(item.Key, o_.Printer, o_.Disk, static_cast<std::uint16_t>(n), date, size),
+        link_.Expect(RequestBuilder::CloseReport(item.Key, o_.Printer, o_.Disk, static_cast<std::uint16_t>(n),
+                                                 date, size),
                      close, 0x00);
         ExpectKeyReply(link_.Poll(Cmd::CloseReport, close + ", polling the key"), item.Key, item.Digest,
                        close + ", polling the key");
@@ -179,7 +193,8 @@ private:
         item.Digest = Sha1(item.Text);
         item.RelativePath = res_.DiskFolder / labelName;
 
-        link_.Expect(RequestBuilder::OpenDiskLabel(o_.Printer, o_.Disk, labelName), name + ": open (command 19)", 0xAA);
+        link_.Expect(RequestBuilder::OpenDiskLabel(o_.Printer, o_.Disk, labelName),
+                     name + ": open (command 19)", 0xAA);
         for (auto block : SplitBlocks(item.Text))
             link_.Expect(RequestBuilder::WriteDiskLabelPart(block), name + ": block (command 20)", 0xAA);
         const std::string close = name + ": close (command 21)";
@@ -214,9 +229,12 @@ private:
 
     void VerifyItems() {
         for (const StoredItem& item : res_.Items) {
-            if (item.What == "report 1") VerifyOne(item, 1, ReportDate(1));
-            else if (item.What == "root report") VerifyOne(item, 0, ReportDate(0));
-            else if (item.What.starts_with("label")) VerifyOne(item, o_.LabelNumber, TQor_Date{});
+            if (item.What == "report 1")
+                VerifyOne(item, 1, ReportDate(1));
+            else if (item.What == "root report")
+                VerifyOne(item, 0, ReportDate(0));
+            else if (item.What.starts_with("label"))
+                VerifyOne(item, o_.LabelNumber, TQor_Date{});
         }
     }
 
@@ -231,7 +249,8 @@ private:
 
         Bytes digests;
         for (const StoredItem& item : res_.Items)
-            if (item.What.starts_with("report ")) digests.insert(digests.end(), item.Digest.begin(), item.Digest.end());
+            if (item.What.starts_with("report "))
+                digests.insert(digests.end(), item.Digest.begin(), item.Digest.end());
         res_.DiskDigest = Sha1(digests.data(), digests.size());
 
         const std::string poll = "disk key (command 9), polling";
@@ -266,7 +285,8 @@ fs::path KeyPathOf(const fs::path& text) {
     return s.substr(0, s.size() - 3) + "skt";
 }
 
-void CheckKeyFile(const fs::path& path, const TPrinterKey& key, const TSha1Digest& digest, const std::string& what) {
+void CheckKeyFile(const fs::path& path, const TPrinterKey& key, const TSha1Digest& digest,
+                  const std::string& what) {
     const std::string step = "archive: key file of " + what + " " + path.string();
     if (!fs::is_regular_file(path)) throw SimError(step, "the file", "none");
     const std::string bytes = ReadFile(path);
@@ -287,11 +307,16 @@ std::optional<Fault> ParseFault(std::string_view name) {
 
 const char* FaultName(Fault fault) {
     switch (fault) {
-    case Fault::None: return "none";
-    case Fault::Checksum: return "checksum";
-    case Fault::Drop: return "drop";
-    case Fault::Slow: return "slow";
-    case Fault::Pause: return "pause";
+    case Fault::None:
+        return "none";
+    case Fault::Checksum:
+        return "checksum";
+    case Fault::Drop:
+        return "drop";
+    case Fault::Slow:
+        return "slow";
+    case Fault::Pause:
+        return "pause";
     }
     return "?";
 }
@@ -307,22 +332,25 @@ PrinterClock ReadClockReply(const Reply& r, const std::string& step) {
         throw SimError(step, "a 19-byte reply, Len 9, status AA", HexBytes(r.Wire));
     const std::uint8_t* d = r.Data.data();
     PrinterClock c{GetU16(d + 1), d[3], d[4], d[5], d[6], d[7]};
-    if (!IsCalendarDate(TQor_Date{static_cast<std::uint16_t>(c.Year), d[3], d[4]}) || c.Hour > 23 || c.Minute > 59 ||
-        c.Second > 60 || d[8] != 0)
+    if (!IsCalendarDate(TQor_Date{static_cast<std::uint16_t>(c.Year), d[3], d[4]}) || c.Hour > 23 ||
+        c.Minute > 59 || c.Second > 60 || d[8] != 0)
         throw SimError(step, "a date, a time of day and a zero byte", HexBytes(r.Data) + " (decoded)");
     return c;
 }
 
-SessionResult RunSession(LinkClient& link, const SessionOptions& options) { return Session(link, options).Run(); }
+SessionResult RunSession(LinkClient& link, const SessionOptions& options) {
+    return Session(link, options).Run();
+}
 
 std::string SessionResult::Summary(const SessionOptions& o) const {
-    std::string s = "zaltro-sim: disk " + o.Printer + " " + Fmt("%03u", o.Disk) + ": " + std::to_string(o.Reports) +
-                    " reports in mode " + std::to_string(o.Mode);
+    std::string s = "zaltro-sim: disk " + o.Printer + " " + Fmt("%03u", o.Disk) + ": " +
+                    std::to_string(o.Reports) + " reports in mode " + std::to_string(o.Mode);
     if (o.RootReport) s += ", root report";
     if (o.Label) s += ", label " + Fmt("%03u", o.LabelNumber);
     if (o.Verify) s += ", verified";
     if (HasDiskKey) s += ", disk key " + HexBytes(std::span(DiskDigest.data(), 4)) + "...";
-    if (o.InjectedFault != Fault::None) s += ", " + std::to_string(FaultsInjected) + " " + FaultName(o.InjectedFault) + " faults survived";
+    if (o.InjectedFault != Fault::None)
+        s += ", " + std::to_string(FaultsInjected) + " " + FaultName(o.InjectedFault) + " faults survived";
     char tail[96];
     std::snprintf(tail, sizeof tail, "; %zu requests, %zu bytes sent, %.2f s", Requests, BytesSent,
                   static_cast<double>(Elapsed.count()) / 1000.0);
@@ -338,14 +366,17 @@ void CheckArchive(const fs::path& archiveDir, const SessionOptions& o, const Ses
         const std::string got = ReadFile(text);
         if (got != item.Text) {
             std::size_t at = 0;
-            while (at < got.size() && at < item.Text.size() && got[at] == item.Text[at]) ++at;
+            while (at < got.size() && at < item.Text.size() && got[at] == item.Text[at])
+                ++at;
             throw SimError(step, std::to_string(item.Text.size()) + " bytes as sent",
-                           std::to_string(got.size()) + " bytes, first difference at byte " + std::to_string(at));
+                           std::to_string(got.size()) + " bytes, first difference at byte " +
+                               std::to_string(at));
         }
         // A label's key file takes the first 12 characters of its name.
-        const fs::path key = item.What.starts_with("label")
-                                 ? text.parent_path() / (item.RelativePath.filename().string().substr(0, 12) + ".skt")
-                                 : KeyPathOf(text);
+        const fs::path key =
+            item.What.starts_with("label")
+                ? text.parent_path() / (item.RelativePath.filename().string().substr(0, 12) + ".skt")
+                : KeyPathOf(text);
         CheckKeyFile(key, item.Key, item.Digest, item.What);
         expected.insert(fs::weakly_canonical(text));
         expected.insert(fs::weakly_canonical(key));
@@ -362,7 +393,8 @@ void CheckArchive(const fs::path& archiveDir, const SessionOptions& o, const Ses
     for (const auto& e : fs::recursive_directory_iterator(disk)) {
         if (!e.is_regular_file() || expected.count(fs::weakly_canonical(e.path()))) continue;
         if (e.path().parent_path() == disk && e.path().filename() == nextPart && e.file_size() == 0) continue;
-        throw SimError("archive: tree of " + disk.string(), "only the stored items", "also " + e.path().string());
+        throw SimError("archive: tree of " + disk.string(), "only the stored items",
+                       "also " + e.path().string());
     }
 }
 

@@ -27,24 +27,24 @@ const char* FaultName(Fault fault);
 struct SessionOptions {
     std::string Printer = "ABC 12345678";
     std::uint16_t Disk = 1;
-    bool KeepDisk = false;          // keep flag of command 2
-    unsigned Reports = 3;           // reports 1..Reports
-    std::uint8_t Mode = 0;          // 0, 1 or 2 (part mode)
+    bool KeepDisk = false;            // keep flag of command 2
+    unsigned Reports = 3;             // reports 1..Reports
+    std::uint8_t Mode = 0;            // 0, 1 or 2 (part mode)
     TQor_Date FirstDate{2012, 2, 25}; // date of report 1; four reports per day
-    std::size_t ReportSize = 0;     // 0: each receipt's natural size
-    bool RootReport = true;         // report number 0
+    std::size_t ReportSize = 0;       // 0: each receipt's natural size
+    bool RootReport = true;           // report number 0
     bool Label = true;
     std::uint16_t LabelNumber = 1;
-    bool Verify = true;             // command 7 on report 1, the root report and the label
-    bool DiskKey = true;            // commands 23, 9, 25, 10 over the reports
+    bool Verify = true;                     // command 7 on report 1, the root report and the label
+    bool DiskKey = true;                    // commands 23, 9, 25, 10 over the reports
     std::optional<std::uint8_t> SpeedIndex; // commands 165 and 166 after command 1
     Fault InjectedFault = Fault::None;
 };
 
 // One item the session stored, as the archive must hold it.
 struct StoredItem {
-    std::string What;                    // "report 3", "root report", "label 001"
-    std::filesystem::path RelativePath;  // below the archive folder
+    std::string What;                   // "report 3", "root report", "label 001"
+    std::filesystem::path RelativePath; // below the archive folder
     std::string Text;
     TPrinterKey Key{};
     TSha1Digest Digest{};
@@ -52,12 +52,12 @@ struct StoredItem {
 
 struct SessionResult {
     std::vector<StoredItem> Items;
-    std::filesystem::path DiskFolder;      // relative: "ABC_12345678.001"
+    std::filesystem::path DiskFolder; // relative: "ABC_12345678.001"
     bool HasDiskKey = false;
-    std::filesystem::path DiskKeyFile;     // relative
+    std::filesystem::path DiskKeyFile; // relative
     TPrinterKey DiskKey{};
     TSha1Digest DiskDigest{};
-    unsigned PartFileAfterDiskKey = 0;     // the part file command 23 opened (0: none)
+    unsigned PartFileAfterDiskKey = 0; // the part file command 23 opened (0: none)
     std::size_t Requests = 0;
     std::size_t BytesSent = 0;
     std::size_t ReportBytes = 0;
@@ -75,7 +75,8 @@ SessionResult RunSession(LinkClient& link, const SessionOptions& options);
 // byte for byte, every key file (48 bytes: the printer key, then the SHA-1
 // encoded), and - when the disk was started afresh - no other file in the disk
 // folder. Throws SimError.
-void CheckArchive(const std::filesystem::path& archiveDir, const SessionOptions& options, const SessionResult& result);
+void CheckArchive(const std::filesystem::path& archiveDir, const SessionOptions& options,
+                  const SessionResult& result);
 
 // The archiver's clock as command 1 reports it.
 struct PrinterClock {

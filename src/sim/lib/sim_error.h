@@ -9,14 +9,14 @@
 #include <string>
 
 class SimError : public std::runtime_error {
-public:
+  public:
     SimError(std::string step, std::string expected, std::string received);
 
     const std::string& Step() const { return step_; }
     const std::string& Expected() const { return expected_; }
     const std::string& Received() const { return received_; }
 
-private:
+  private:
     std::string step_, expected_, received_;
 };
 

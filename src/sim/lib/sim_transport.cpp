@@ -17,18 +17,25 @@ namespace {
 }
 
 int PollMs(SimTransport::Clock::time_point deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SimTransport::Clock::now()).count();
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SimTransport::Clock::now()).count();
     return left <= 0 ? 0 : static_cast<int>(left) + 1;
 }
 
 speed_t SpeedConstant(unsigned bps) {
     switch (bps) {
-    case 9600: return B9600;
-    case 19200: return B19200;
-    case 38400: return B38400;
-    case 57600: return B57600;
-    case 115200: return B115200;
-    default: throw SimError("set line speed", "9600, 19200, 38400, 57600 or 115200", std::to_string(bps));
+    case 9600:
+        return B9600;
+    case 19200:
+        return B19200;
+    case 38400:
+        return B38400;
+    case 57600:
+        return B57600;
+    case 115200:
+        return B115200;
+    default:
+        throw SimError("set line speed", "9600, 19200, 38400, 57600 or 115200", std::to_string(bps));
     }
 }
 
@@ -94,7 +101,8 @@ void SimTransport::Write(const std::uint8_t* bytes, std::size_t count) {
             continue;
         }
         if (n < 0 && errno != EAGAIN && errno != EINTR) ThrowOs("write", "the line to take the request");
-        if (Clock::now() >= deadline) throw SimError("write", "the line to take the request", "no room for 2 s");
+        if (Clock::now() >= deadline)
+            throw SimError("write", "the line to take the request", "no room for 2 s");
         pollfd p{fd_, POLLOUT, 0};
         ::poll(&p, 1, PollMs(deadline));
     }
@@ -112,7 +120,8 @@ std::size_t SimTransport::ReadUntil(std::uint8_t* bytes, std::size_t count, Cloc
             got += static_cast<std::size_t>(n);
             continue;
         }
-        if (n < 0 && errno != EAGAIN && errno != EINTR && errno != EIO) ThrowOs("read", "the archiver's reply");
+        if (n < 0 && errno != EAGAIN && errno != EINTR && errno != EIO)
+            ThrowOs("read", "the archiver's reply");
         if (Clock::now() >= deadline) break;
         pollfd p{fd_, POLLIN, 0};
         int r = ::poll(&p, 1, PollMs(deadline));
@@ -123,7 +132,9 @@ std::size_t SimTransport::ReadUntil(std::uint8_t* bytes, std::size_t count, Cloc
     return got;
 }
 
-void SimTransport::Flush() { tcflush(fd_, TCIOFLUSH); }
+void SimTransport::Flush() {
+    tcflush(fd_, TCIOFLUSH);
+}
 
 void SimTransport::SetSpeed(unsigned bitsPerSecond) {
     if (isPty_) return;

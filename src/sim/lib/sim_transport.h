@@ -10,7 +10,7 @@
 #include <string>
 
 class SimTransport {
-public:
+  public:
     using Clock = std::chrono::steady_clock;
 
     // A new pty in raw mode. The simulator keeps a descriptor of the slave open
@@ -40,7 +40,7 @@ public:
     // Switches a device to another speed; a pty has none and ignores it.
     void SetSpeed(unsigned bitsPerSecond);
 
-private:
+  private:
     SimTransport() = default;
     int fd_ = -1;
     int slaveFd_ = -1; // pty only: keeps the slave side alive

@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <linux/netlink.h>
 #include <mutex>
-#include <system_error>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <sys/socket.h>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -80,8 +80,10 @@ struct DeviceWatch::Impl {
             std::lock_guard lock(mutex);
             for (ssize_t i = 0; i < n;) {
                 auto* ev = reinterpret_cast<inotify_event*>(buf + i);
-                if (ev->mask & IN_Q_OVERFLOW) relevant = true; // events lost: re-check anyway
-                else if (ev->wd == watch && ev->len > 0 && fileName == ev->name) relevant = true;
+                if (ev->mask & IN_Q_OVERFLOW)
+                    relevant = true; // events lost: re-check anyway
+                else if (ev->wd == watch && ev->len > 0 && fileName == ev->name)
+                    relevant = true;
                 i += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
             }
         }
@@ -135,4 +137,6 @@ DeviceWatch::~DeviceWatch() {
         if (fd >= 0) ::close(fd);
 }
 
-void DeviceWatch::SetWatchedPath(const std::string& path) { impl_->Watch(path); }
+void DeviceWatch::SetWatchedPath(const std::string& path) {
+    impl_->Watch(path);
+}

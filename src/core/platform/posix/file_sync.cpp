@@ -18,13 +18,14 @@ void SyncPath(const std::filesystem::path& path, int flags, const char* what) {
     do {
         fd = ::open(path.c_str(), flags | O_CLOEXEC);
     } while (fd < 0 && errno == EINTR);
-    if (fd < 0) throw std::system_error(errno, std::generic_category(), std::string(what) + " " + path.string());
+    if (fd < 0)
+        throw std::system_error(errno, std::generic_category(), std::string(what) + " " + path.string());
     int rc;
     do {
         rc = ::fsync(fd);
     } while (rc != 0 && errno == EINTR);
     const int syncError = rc != 0 ? errno : 0;
-    ::close(fd);  // after fsync the close has nothing left to lose
+    ::close(fd); // after fsync the close has nothing left to lose
     if (syncError != 0)
         throw std::system_error(syncError, std::generic_category(), std::string("fsync ") + path.string());
 }
@@ -88,8 +89,11 @@ void ReplaceFileAtomically(const std::filesystem::path& target, std::string_view
     FlushFolder(target.parent_path());
 }
 
-void FlushFile(const std::filesystem::path& path) { SyncPath(path, O_RDONLY, "cannot open for fsync"); }
+void FlushFile(const std::filesystem::path& path) {
+    SyncPath(path, O_RDONLY, "cannot open for fsync");
+}
 
 void FlushFolder(const std::filesystem::path& path) {
-    SyncPath(path.empty() ? std::filesystem::path(".") : path, O_RDONLY | O_DIRECTORY, "cannot open folder for fsync");
+    SyncPath(path.empty() ? std::filesystem::path(".") : path, O_RDONLY | O_DIRECTORY,
+             "cannot open folder for fsync");
 }

@@ -17,30 +17,60 @@ namespace {
 
 const char* OpName(SerialOp op) {
     switch (op) {
-    case SerialOp::Open: return "open";
-    case SerialOp::Read: return "read";
-    case SerialOp::Write: return "write";
-    case SerialOp::Purge: return "purge";
-    case SerialOp::InputCount: return "input count";
+    case SerialOp::Open:
+        return "open";
+    case SerialOp::Read:
+        return "read";
+    case SerialOp::Write:
+        return "write";
+    case SerialOp::Purge:
+        return "purge";
+    case SerialOp::InputCount:
+        return "input count";
     }
     return "?";
 }
 
 bool SpeedConstant(int baud, speed_t& out) {
     switch (baud) {
-    case 110: out = B110; return true;
-    case 300: out = B300; return true;
-    case 600: out = B600; return true;
-    case 1200: out = B1200; return true;
-    case 2400: out = B2400; return true;
-    case 4800: out = B4800; return true;
-    case 9600: out = B9600; return true;
-    case 19200: out = B19200; return true;
-    case 38400: out = B38400; return true;
-    case 57600: out = B57600; return true;
-    case 115200: out = B115200; return true;
-    case 230400: out = B230400; return true;
-    default: return false; // 14400, 56000, 128000, 256000: no standard constant
+    case 110:
+        out = B110;
+        return true;
+    case 300:
+        out = B300;
+        return true;
+    case 600:
+        out = B600;
+        return true;
+    case 1200:
+        out = B1200;
+        return true;
+    case 2400:
+        out = B2400;
+        return true;
+    case 4800:
+        out = B4800;
+        return true;
+    case 9600:
+        out = B9600;
+        return true;
+    case 19200:
+        out = B19200;
+        return true;
+    case 38400:
+        out = B38400;
+        return true;
+    case 57600:
+        out = B57600;
+        return true;
+    case 115200:
+        out = B115200;
+        return true;
+    case 230400:
+        out = B230400;
+        return true;
+    default:
+        return false; // 14400, 56000, 128000, 256000: no standard constant
     }
 }
 
