@@ -6,6 +6,7 @@
 #include "platform/device_watch.h"
 #include "platform/report_file.h"
 #include "settings/TQor_Params_class.h"
+#include "settings/port_error_text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -101,11 +102,16 @@ void TQor_Arhiver::AwaitJob(std::shared_ptr<TThreadFunc>& slot, bool askToStop) 
     slot.reset();
 }
 
-void TQor_Arhiver::StartJob(std::shared_ptr<TThreadFunc>& slot, std::int32_t aCommand, void* record,
-                            bool askToStop) {
+template <class Record>
+void TQor_Arhiver::StartJob(std::shared_ptr<TThreadFunc>& slot, Record& record, bool askToStop) {
     AwaitJob(slot, askToStop);
-    slot = TThreadFunc::Start(aCommand, record, fParams);
+    slot = TThreadFunc::Start(record, fParams);
 }
+template void TQor_Arhiver::StartJob(std::shared_ptr<TThreadFunc>&, TthrRemoveDirectoryParams&, bool);
+template void TQor_Arhiver::StartJob(std::shared_ptr<TThreadFunc>&, TthrDiskLabelParams&, bool);
+template void TQor_Arhiver::StartJob(std::shared_ptr<TThreadFunc>&, TthrReportSHA1Params&, bool);
+template void TQor_Arhiver::StartJob(std::shared_ptr<TThreadFunc>&, TthrFileSHA1Params&, bool);
+template void TQor_Arhiver::StartJob(std::shared_ptr<TThreadFunc>&, TthrDiskKeyParams&, bool);
 
 bool TQor_Arhiver::WaitForJobs(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -184,12 +190,12 @@ void TQor_Arhiver::TryOpenComLocked() {
             fComPort->ClearBuffer(true, true);
         } else {
             std::lock_guard lk(fParams.SettingsLock);
-            fParams.fComError = port + " nie istnieje.";
+            fParams.fComError = PortMissingError(port);
         }
     } catch (...) {
         {
             std::lock_guard lk(fParams.SettingsLock);
-            fParams.fComError = port + " nie istnieje lub jest używany przez inny program.";
+            fParams.fComError = PortUnavailableError(port);
         }
         // A port that opened but then failed (the purge) is not left half-working.
         try {

@@ -7,14 +7,13 @@
 
 #include "archive/archive_listing.h"
 #include "archive/case_insensitive_path.h"
+#include "archive/part_files.h"
 #include "common/text.h"
 #include "common/user_interface.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-const char* const kPartFilePattern = "[0-9]{4}.[t,T][x,X][t,T]";
-
 std::string DropTrailingSlash(std::string_view path) {
     std::string out(path);
     if (!out.empty() && out.back() == '/') out.pop_back();
@@ -34,18 +33,6 @@ bool IsSameOrInside(const fs::path& inner, const fs::path& outer) {
         if (ai == a.end() || *ai != *bi) return false;
     }
     return true;
-}
-
-// The first `count` characters of a UTF-8 name (not bytes: a letter such as
-// "ż" is one character).
-std::string FirstCharacters(const std::string& name, std::size_t count) {
-    std::size_t end = 0;
-    for (std::size_t taken = 0; end < name.size() && taken < count; ++taken) {
-        ++end;
-        while (end < name.size() && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80)
-            ++end;
-    }
-    return name.substr(0, end);
 }
 
 std::uint64_t CountFiles(const fs::path& folder) {
@@ -85,16 +72,11 @@ bool CopyTree(const fs::path& from, const fs::path& to, bool silent, UserInterfa
 
 bool ShellDeleteFolder(std::string_view path, bool silent, UserInterface* ui) {
     const std::string folder = DropTrailingSlash(path);
-    if (folder.empty()) return false;
-    const fs::path p(folder);
-    if (p.relative_path().empty()) return false; // never a whole file system
-    std::error_code ec;
-    if (!fs::is_directory(fs::symlink_status(p, ec))) return false;
+    if (!IsDeletableFolder(folder)) return false;
     if (!silent && (!ui || !ui->Confirm("Czy na pewno trwale usunąć folder \"" + folder +
                                         "\" wraz z całą zawartością?")))
         return false;
-    fs::remove_all(p, ec);
-    return !ec;
+    return DeleteFolderTree(folder);
 }
 
 bool ShellCopyFolder(std::string_view source, std::string_view target, bool silent, UserInterface* ui) {
@@ -116,21 +98,9 @@ bool CopyDiskFolder(std::string_view sourceFolder, std::string_view targetFolder
     // the ones on disk, whatever case the caller wrote them in.
     const std::string source = ResolvePath(AddLastChar(sourceFolder, '/'));
 
-    // Part files (and 9999.txt) lie at the top of a disk folder only while a
-    // report is arriving; they are not part of the stored disk.
-    std::vector<std::string> partFiles;
-    ListFiles(source, "*.txt", kPartFilePattern, true, partFiles, kListEverything, &ui);
-    for (const std::string& name : partFiles) {
-        // A file that will not go is left where it is; the copy goes on.
-        try {
-            DeleteFileCI(source + name);
-        } catch (const fs::filesystem_error&) {
-        }
-        try {
-            DeleteFileCI(source + FirstCharacters(name, 5) + "skt");
-        } catch (const fs::filesystem_error&) {
-        }
-    }
+    // Part files are not part of the stored disk; one that will not go is left
+    // where it is and the copy goes on.
+    ClearPartFiles(source, {}, &ui);
 
     const std::string target = AddLastChar(targetFolder, '/');
     if (!FolderExists(target) && !ForceDirectories(target)) {

@@ -26,9 +26,8 @@ bool ShellCopyFolder(std::string_view source, std::string_view target, bool sile
                      UserInterface* ui = nullptr);
 
 // Copies one disk folder to `target`:
-//  1. deletes the part files at the top of `source` (names matching
-//     "[0-9]{4}.[t,T][x,X][t,T]") with their key files (first five
-//     characters of the name + "skt");
+//  1. deletes the part files at the top of `source` with their key files
+//     (ClearPartFiles);
 //  2. creates `target` with its missing parents ("Nieudana próba utworzenia
 //     folderu " + target on failure);
 //  3. the place of the copy is `target` followed by the source path without
