@@ -85,6 +85,14 @@ struct AppFixture {
         return s;
     }
 
+    // Stores settings as the program would (the test changes `params` first).
+    void Store(const std::function<void(TQor_Params&)>& change) const {
+        TQor_Params params(Settings());
+        std::lock_guard lock(params.SettingsLock);
+        change(params);
+        params.WriteParams();
+    }
+
     std::unique_ptr<TfrmMain> MakeForm(std::vector<std::string> ports = {}) const {
         return std::make_unique<TfrmMain>(Setup(std::move(ports)));
     }
