@@ -179,8 +179,10 @@ void TQor_Arhiver::TryOpenComLocked() {
     try {
         if (fOptions.IsComPort(port)) {
             fComPort->SetPort(port);
-            fComPort->Open();
+            // Cleared before the opening: a hang-up while the port opens must
+            // stay flagged for the re-check it posts.
             fHungUp = false;
+            fComPort->Open();
             fComPort->ClearBuffer(true, true);
         } else {
             std::lock_guard lk(fParams.SettingsLock);
