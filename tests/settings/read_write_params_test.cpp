@@ -323,3 +323,46 @@ TEST_F(SettingsTest, ValuesGivenForOneRunAreNotSaved) {
     EXPECT_EQ(next.FArchiveDir, "/srv/archive/");
     EXPECT_EQ(next.fCurrentDiskNumber, 5);
 }
+
+namespace {
+// Sets an environment variable for one scope and puts the old value back.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+} // namespace
+
+TEST_F(SettingsTest, DefaultArchiveLivesInTheUsersDataFolderNotBesideTheProgram) {
+    // The test program's own folder (a build tree) is writable: it must still not be the default.
+    const std::string home = (tmp.path() / "home").string();
+    ScopedEnv homeVar("HOME", home.c_str());
+    {
+        const std::string data = (tmp.path() / "data").string();
+        ScopedEnv dataVar("XDG_DATA_HOME", data.c_str());
+        EXPECT_EQ(DefaultSettingsEnv().DefaultArchiveDir, tmp.path() / "data" / "brantovel");
+    }
+    for (const char* unusable : {static_cast<const char*>(nullptr), "", "relative/data"}) {
+        ScopedEnv dataVar("XDG_DATA_HOME", unusable);
+        EXPECT_EQ(DefaultSettingsEnv().DefaultArchiveDir,
+                  tmp.path() / "home" / ".local" / "share" / "brantovel")
+            << (unusable ? unusable : "(unset)");
+    }
+}
