@@ -185,7 +185,8 @@ void TQor_Arhiver::TryOpenComLocked() {
     }
     try {
         if (fOptions.IsComPort(port)) {
-            fComPort->SetPort(port);
+            // The name may differ from the device's only in letter case.
+            fComPort->SetPort(ComPortDevicePath(port));
             // Cleared before the opening: a hang-up while the port opens must
             // stay flagged for the re-check it posts.
             fHungUp = false;
