@@ -12,11 +12,15 @@ std::string PartFileKeyName(std::string_view partFileName) {
     return std::string(Utf8Prefix(partFileName, 5)) + "skt";
 }
 
-void ClearPartFiles(std::string_view diskDir, const std::string& keep, UserInterface* ui) {
-    const std::string folder = ResolvePath(AddLastChar(diskDir, '/'));
+std::vector<std::string> ListPartFiles(std::string_view diskDir, UserInterface* ui) {
     std::vector<std::string> names;
-    ListFiles(folder, kPartFileMask, kPartFilePattern, true, names, kListEverything, ui);
-    for (const std::string& name : names) {
+    ListFiles(diskDir, kPartFileMask, kPartFilePattern, true, names, kListEverything, ui);
+    return names;
+}
+
+void ClearPartFiles(std::string_view diskDir, const std::string& keep) {
+    const std::string folder = ResolvePath(AddLastChar(diskDir, '/'));
+    for (const std::string& name : ListPartFiles(folder)) {
         const std::string path = folder + name;
         std::error_code ec;
         const bool kept = !keep.empty() && std::filesystem::equivalent(path, keep, ec);

@@ -1,9 +1,10 @@
 #pragma once
 // Part files: the report files (and 9999.txt) that lie at the top of a disk
 // folder only while a report is arriving. They are not part of the stored disk:
-// writing the disk key file and copying a disk both clear them away.
+// writing the disk key file clears them away, and a disk copy leaves them out.
 #include <string>
 #include <string_view>
+#include <vector>
 
 class UserInterface;
 
@@ -17,9 +18,13 @@ inline constexpr std::string_view kPartFilePattern = "[0-9]{4}.[t,T][x,X][t,T]";
 // "0003.txt".
 std::string PartFileKeyName(std::string_view partFileName);
 
+// The bare names of the part files at the top of `diskDir` (found with letter
+// case ignored). `ui`, when given, has its ProcessEvents run while the folder
+// is listed.
+std::vector<std::string> ListPartFiles(std::string_view diskDir, UserInterface* ui = nullptr);
+
 // Deletes the part files at the top of `diskDir` with their key files. Each
 // deletion stands alone: a part file that will not go (a folder of such a
 // name, or `keep` - the report file held open as the current one - when not
-// empty) stays, while its key file still goes. `ui`, when given, has its
-// ProcessEvents run while the folder is listed.
-void ClearPartFiles(std::string_view diskDir, const std::string& keep = {}, UserInterface* ui = nullptr);
+// empty) stays, while its key file still goes.
+void ClearPartFiles(std::string_view diskDir, const std::string& keep = {});

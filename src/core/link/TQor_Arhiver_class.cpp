@@ -2,7 +2,9 @@
 #include "link/TQor_Arhiver_class.h"
 
 #include "archive/TThreadFunc.h"
+#include "archive/job_steps.h"
 #include "link/TComPort.h"
+#include "link/apply_port_settings.h"
 #include "platform/device_watch.h"
 #include "platform/report_file.h"
 #include "settings/TQor_Params_class.h"
@@ -70,6 +72,12 @@ constexpr std::chrono::seconds kShutdownJobWait{10};
 // Creation steps of the command families, in this order: reopen the part file a
 // previous run left open (OpenPartFile), then set up the job records.
 void TQor_Arhiver::CreateCommandState() {
+    try {
+        FinishInterruptedPartFileMove(fParams);
+    } catch (const std::exception& e) {
+        ReportError(std::string("The report's move into its dated folder could not be finished: ") +
+                    e.what());
+    }
     try {
         OpenPartFile();
     } catch (const std::exception& e) {
@@ -172,8 +180,7 @@ void TQor_Arhiver::TryOpenCom() {
     TryOpenComLocked();
 }
 
-void TQor_Arhiver::TryOpenComLocked() {
-    const std::string port = ConfiguredPort();
+void TQor_Arhiver::WatchPortLocked(const std::string& port) {
     if (fDeviceWatch && port != fWatchedPath) {
         try {
             fDeviceWatch->SetWatchedPath(port);
@@ -182,11 +189,19 @@ void TQor_Arhiver::TryOpenComLocked() {
             ReportError(e.what());
         }
     }
+}
+
+void TQor_Arhiver::TryOpenComLocked() {
+    const std::string port = ConfiguredPort();
+    WatchPortLocked(port);
     try {
         if (fOptions.IsComPort(port)) {
-            fComPort->SetPort(port);
-            fComPort->Open();
+            // The name may differ from the device's only in letter case.
+            fComPort->SetPort(ComPortDevicePath(port));
+            // Cleared before the opening: a hang-up while the port opens must
+            // stay flagged for the re-check it posts.
             fHungUp = false;
+            fComPort->Open();
             fComPort->ClearBuffer(true, true);
         } else {
             std::lock_guard lk(fParams.SettingsLock);
@@ -231,6 +246,20 @@ void TQor_Arhiver::PostDeviceChanged() {
 void TQor_Arhiver::ClosePort() {
     std::lock_guard lk(fPortLock);
     fComPort->Close();
+}
+
+bool TQor_Arhiver::ReopenPort() {
+    std::lock_guard lk(fPortLock);
+    WatchPortLocked(ConfiguredPort());
+    // A hang-up seen before this open belongs to the port being replaced.
+    fHungUp = false;
+    if (!ApplyPortSettings(fParams, *fComPort)) return false;
+    try {
+        fComPort->ClearBuffer(true, true);
+    } catch (const std::exception& e) {
+        ReportError(e.what());
+    }
+    return fComPort->Connected();
 }
 
 bool TQor_Arhiver::PortConnected() const {
