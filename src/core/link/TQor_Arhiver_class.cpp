@@ -5,6 +5,7 @@
 #include "archive/job_steps.h"
 #include "link/TComPort.h"
 #include "link/apply_port_settings.h"
+#include "link/link_speeds.h"
 #include "platform/device_watch.h"
 #include "platform/report_file.h"
 #include "settings/TQor_Params_class.h"
@@ -22,9 +23,6 @@ TQor_ArhiverOptions WithDefaults(TQor_ArhiverOptions o) {
     if (!o.Clock) o.Clock = [] { return LocalNow(); };
     return o;
 }
-
-constexpr TBaudRate kSpeedByIndex[] = {TBaudRate::br9600, TBaudRate::br19200, TBaudRate::br38400,
-                                       TBaudRate::br57600, TBaudRate::br115200};
 } // namespace
 
 TQor_Arhiver::TQor_Arhiver(TQor_Params& aParams, TQor_ArhiverOptions options)
@@ -273,8 +271,8 @@ void TQor_Arhiver::PortHungUp() {
 }
 
 void TQor_Arhiver::SetBaudRate(std::uint8_t Rate) {
-    if (Rate > 4) return;
-    fComPort->SetBaudRate(kSpeedByIndex[Rate]);
+    if (!IsLinkSpeedIndex(Rate)) return;
+    fComPort->SetBaudRate(kLinkSpeeds[Rate]);
     if (fOptions.OnSpeedMark) fOptions.OnSpeedMark(Rate);
 }
 

@@ -165,9 +165,7 @@ std::uint8_t TQor_Arhiver::StartDiskKey(TLinkFrame& request) {
         std::lock_guard lk(fParams.SettingsLock);
         if (fParams.FArchiveDir.empty()) return Status::Failed;
         const std::string folder = DiskFolderPath(fParams.FArchiveDir, cashRegister, disk);
-        char name[16];
-        std::snprintf(name, sizeof name, "%.4d.txt", static_cast<int>(last) + 1);
-        const std::string nextPart = folder + name;
+        const std::string nextPart = folder + ReportFileName(last + 1u);
         if (!FolderExistsCI(folder)) return Status::Failed;
 
         const std::string asReceived = AnsiToUtf8(cashRegister);

@@ -3,6 +3,7 @@
 #include "link/TQor_Arhiver_class.h"
 
 #include "link/command_layout.h"
+#include "link/link_speeds.h"
 
 #include <chrono>
 #include <cstring>
@@ -32,7 +33,7 @@ void TQor_Arhiver::IgnoreFrame(TLinkFrame&, TLinkFrame&) {
 void TQor_Arhiver::SelectBaudRate(TLinkFrame& request, TLinkFrame& reply) {
     const std::uint8_t index = TFieldReader(request).U8();
     std::uint8_t status = Status::Refused;
-    if (index <= 4) {
+    if (IsLinkSpeedIndex(index)) {
         fBaudRate = index;
         status = Status::Done;
     }

@@ -29,7 +29,7 @@ bool TArchOptionsModel::SelectPort(std::string_view name) {
 
 std::int32_t FreeSpaceFromText(std::string_view text) {
     std::int32_t n = 0;
-    return TryStrToInt(text, n) ? n : 10;
+    return TryStrToInt(text, n) ? n : kDefaultFreeDiskSpace;
 }
 
 void TArchOptionsModel::Accept() {

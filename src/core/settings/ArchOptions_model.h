@@ -45,6 +45,6 @@ class TArchOptionsModel {
     bool fIsAdmin;
 };
 
-// The free space typed in the dialog: its decimal value, or 10 when the text is
+// The free space typed in the dialog: its decimal value, or kDefaultFreeDiskSpace when the text is
 // no integer (empty, or too large for 32 bits).
 std::int32_t FreeSpaceFromText(std::string_view text);
