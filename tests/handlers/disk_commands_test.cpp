@@ -17,6 +17,36 @@ TEST_F(HandlerTest, OpenDiskCreatesTheFolderAndMakesItCurrentPersisted) {
     EXPECT_EQ(Send(Repeat(), 2).Status, 0x99);
 }
 
+// A run with another archive folder (brantovel-cli run --archive) neither goes
+// on with the stored disk and part file nor writes into their folder; a later
+// run with the stored folder goes on with them.
+TEST_F(HandlerTest, CurrentDiskOutsideTheArchiveFolderInEffectIsSetAside) {
+    OpenDisk7();
+    ASSERT_EQ(StatusOf(OpenReport(kPrinter, 7, 3, kDay, 100, 2)), 0xAA);
+    ASSERT_EQ(StatusOf(WriteReportPart("first half, ")), 0xAA);
+    const fs::path part = Disk(7) / "0003.txt";
+
+    arch.reset();
+    const fs::path other = dir.path() / "other archive";
+    fs::create_directories(other);
+    params->OverrideForRun(&TQor_Params::FArchiveDir, other.string() + "/");
+    errors.clear();
+    Start();
+    EXPECT_FALSE(arch->ReportStreamOpen());
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[0].find(Disk(7).string()), std::string::npos) << errors[0];
+    EXPECT_NE(errors[1].find(part.string()), std::string::npos) << errors[1];
+    EXPECT_EQ(StatusOf(WriteReportPart("lost?")), 0xFF);
+    EXPECT_EQ(ReadAll(part), "first half, ");
+    EXPECT_TRUE(fs::is_empty(other));
+    EXPECT_EQ(Stored().fCurrentReportFile, part.string()) << "the stored position is kept";
+
+    Restart(); // the stored archive folder again
+    EXPECT_TRUE(arch->ReportStreamOpen());
+    ASSERT_EQ(StatusOf(WriteReportPart("second half")), 0xAA);
+    EXPECT_EQ(ReadAll(part), "first half, second half");
+}
+
 TEST_F(HandlerTest, OpenDiskRefusals) {
     struct Case {
         const char* why;

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <stdexcept>
 
@@ -19,6 +20,19 @@ TQor_ArhiverOptions WithDefaults(TQor_ArhiverOptions o) {
     if (!o.IsComPort) o.IsComPort = [](const std::string& port) { return ::IsComPort(port); };
     if (!o.Clock) o.Clock = [] { return LocalNow(); };
     return o;
+}
+
+// Whether `path` lies below `folder` (both absolute and normalised, symlinks
+// of existing parts followed). An empty or relative folder holds nothing.
+bool LiesInside(const std::string& path, const std::string& folder) {
+    namespace fs = std::filesystem;
+    if (folder.empty() || !fs::path(folder).is_absolute()) return false;
+    std::error_code pathError, folderError;
+    const fs::path inner = fs::weakly_canonical(fs::path(path), pathError);
+    const fs::path outer = fs::weakly_canonical(fs::path(folder), folderError);
+    if (pathError || folderError) return false;
+    const fs::path relative = inner.lexically_relative(outer);
+    return !relative.empty() && *relative.begin() != ".." && relative != ".";
 }
 
 constexpr TBaudRate kSpeedByIndex[] = {TBaudRate::br9600, TBaudRate::br19200, TBaudRate::br38400,
@@ -70,6 +84,7 @@ constexpr std::chrono::seconds kShutdownJobWait{10};
 // Creation steps of the command families, in this order: reopen the part file a
 // previous run left open (OpenPartFile), then set up the job records.
 void TQor_Arhiver::CreateCommandState() {
+    SetAsideForeignCurrentPosition();
     try {
         FinishInterruptedPartFileMove(fParams);
     } catch (const std::exception& e) {
@@ -94,6 +109,31 @@ void TQor_Arhiver::CreateCommandState() {
     fDLParams.FileName.clear();
     fDLParams.Text.clear();
     fDLParams.EncodedKey.fill(0);
+}
+
+// A run with another archive folder (brantovel-cli run --archive) must not go
+// on writing into the folder of the stored current disk, nor the other way
+// round: what lies outside the archive folder in effect is not continued. The
+// settings are changed in memory only, so the stored position stays as it was
+// until the printer opens a disk.
+void TQor_Arhiver::SetAsideForeignCurrentPosition() {
+    std::lock_guard lk(fParams.SettingsLock);
+    const std::string archive = fParams.FArchiveDir;
+    if (!fParams.fCurrentDiskDir.empty() && !LiesInside(fParams.fCurrentDiskDir, archive)) {
+        ReportError("The current disk folder " + fParams.fCurrentDiskDir +
+                    " lies outside the archive folder " + archive +
+                    "; it is set aside and nothing is written there.");
+        fParams.fCurrentDiskDir.clear();
+        fParams.fCurrentCashRegister.clear();
+        fParams.fCurrentDiskNumber = -1;
+    }
+    if (!fParams.fCurrentReportFile.empty() && !LiesInside(fParams.fCurrentReportFile, archive)) {
+        ReportError("The current report file " + fParams.fCurrentReportFile +
+                    " lies outside the archive folder " + archive +
+                    "; it is set aside and nothing is written there.");
+        fParams.fCurrentReportFile.clear();
+        fParams.fReportSendMode = false;
+    }
 }
 
 bool TQor_Arhiver::JobRunning(const std::shared_ptr<TThreadFunc>& slot) {

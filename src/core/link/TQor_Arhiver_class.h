@@ -161,6 +161,8 @@ class TQor_Arhiver {
   private:
     // ---- Creation steps of the command families (TQor_Arhiver_class.cpp)
     void CreateCommandState();
+    // Clears (in memory) a current disk or report file outside the archive folder.
+    void SetAsideForeignCurrentPosition();
 
     // ---- Job slots (TQor_Arhiver_class.cpp). One job object per record; a new
     // job on a record first lets the running one finish (asking the disk key job
