@@ -6,6 +6,7 @@
 #include "link/TComPort.h"
 #include "platform/device_watch.h"
 #include "platform/report_file.h"
+#include "settings/ArchOptions_model.h"
 #include "settings/TQor_Params_class.h"
 
 #include <algorithm>
@@ -213,8 +214,7 @@ void TQor_Arhiver::TryOpenCom() {
     TryOpenComLocked();
 }
 
-void TQor_Arhiver::TryOpenComLocked() {
-    const std::string port = ConfiguredPort();
+void TQor_Arhiver::WatchPortLocked(const std::string& port) {
     if (fDeviceWatch && port != fWatchedPath) {
         try {
             fDeviceWatch->SetWatchedPath(port);
@@ -223,6 +223,11 @@ void TQor_Arhiver::TryOpenComLocked() {
             ReportError(e.what());
         }
     }
+}
+
+void TQor_Arhiver::TryOpenComLocked() {
+    const std::string port = ConfiguredPort();
+    WatchPortLocked(port);
     try {
         if (fOptions.IsComPort(port)) {
             // The name may differ from the device's only in letter case.
@@ -275,6 +280,20 @@ void TQor_Arhiver::PostDeviceChanged() {
 void TQor_Arhiver::ClosePort() {
     std::lock_guard lk(fPortLock);
     fComPort->Close();
+}
+
+bool TQor_Arhiver::ReopenPort() {
+    std::lock_guard lk(fPortLock);
+    WatchPortLocked(ConfiguredPort());
+    // A hang-up seen before this open belongs to the port being replaced.
+    fHungUp = false;
+    if (!ApplyPortSettings(fParams, *fComPort)) return false;
+    try {
+        fComPort->ClearBuffer(true, true);
+    } catch (const std::exception& e) {
+        ReportError(e.what());
+    }
+    return fComPort->Connected();
 }
 
 bool TQor_Arhiver::PortConnected() const {

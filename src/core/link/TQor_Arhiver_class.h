@@ -92,6 +92,12 @@ class TQor_Arhiver {
     void PostDeviceChanged();
     // Closes the port (the settings dialog does this before it changes the port).
     void ClosePort();
+    // After the settings dialog: closes the port if open, gives it the name now
+    // in the settings, sets 9600 baud (a speed the printer chose is dropped) and
+    // opens it; ComPortError is cleared, or set to the port name followed by
+    // " nie istnieje lub jest używany przez inny program." when this fails.
+    // Returns whether the port is open now.
+    bool ReopenPort();
     bool PortConnected() const;
     // Sets the port speed by speed index 0..4 and raises OnSpeedMark; other
     // indexes do nothing.
@@ -239,6 +245,8 @@ class TQor_Arhiver {
 
     // ---- Ports and loop thread (TQor_Arhiver_class.cpp)
     void TryOpenComLocked();
+    // Points the device watch at `port` (with fPortLock held).
+    void WatchPortLocked(const std::string& port);
     void PortHungUp();
     void LoopThread();
     void RunGuarded(const std::function<void()>& work);
