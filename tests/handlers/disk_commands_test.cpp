@@ -47,6 +47,27 @@ TEST_F(HandlerTest, CurrentDiskOutsideTheArchiveFolderInEffectIsSetAside) {
     EXPECT_EQ(ReadAll(part), "first half, second half");
 }
 
+// Key and label files are written to a temporary file and renamed into place;
+// a crash between the two leaves the temporary file, which opening the disk
+// folder again removes (other files stay).
+TEST_F(HandlerTest, OpeningADiskFolderRemovesTheTemporaryFilesACrashLeft) {
+    const std::vector<std::string> leftovers = {"ETYKIETA_001.skt.0123456789abcdef3.tmp",
+                                                "2012/02/25/0001.skt.fedcba987654321012.tmp"};
+    const std::vector<std::string> kept = {"notes.tmp", "2012/02/25/0001.skt.tmp", "2012/02/25/0001.txt"};
+    for (const auto& openDisk : {OpenDisk(kPrinter, 7, true), StartDiskKey(kPrinter, 7, 1, kDay, 1, kDay)}) {
+        for (const auto& name : leftovers)
+            WriteAll(Disk(7) / name, "half a key");
+        for (const auto& name : kept)
+            WriteAll(Disk(7) / name, "kept");
+        const std::uint8_t status = StatusOf(openDisk);
+        ASSERT_TRUE(status == 0xAA || status == 0x00) << static_cast<int>(status);
+        for (const auto& name : leftovers)
+            EXPECT_FALSE(fs::exists(Disk(7) / name)) << name;
+        for (const auto& name : kept)
+            EXPECT_TRUE(fs::exists(Disk(7) / name)) << name;
+    }
+}
+
 TEST_F(HandlerTest, OpenDiskRefusals) {
     struct Case {
         const char* why;

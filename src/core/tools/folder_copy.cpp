@@ -11,6 +11,7 @@
 #include "archive/case_insensitive_path.h"
 #include "common/text.h"
 #include "common/user_interface.h"
+#include "platform/file_sync.h"
 #include "platform/volumes.h"
 
 namespace fs = std::filesystem;
@@ -55,6 +56,8 @@ std::string FirstCharacters(const std::string& name, std::size_t count) {
 using ExcludedNames = std::set<std::string>;
 
 bool IsExcluded(const ExcludedNames& excluded, const fs::directory_entry& entry, int depth) {
+    // The temporary file of a write that a crash cut off is no part of a disk.
+    if (IsAtomicWriteTemporary(entry.path().filename().string())) return true;
     if (excluded.empty() || depth != 0) return false;
     std::error_code ec;
     return !entry.is_directory(ec) && excluded.count(AsciiLower(entry.path().filename().string())) != 0;
