@@ -1,6 +1,15 @@
 // Commands 2, 9, 10, 23 and 25 against a real archive folder.
 #include "archive/THashManager.h"
+#include "archive/key_files.h"
 #include "handler_fixture.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace RequestBuilder;
 
@@ -307,4 +316,47 @@ TEST_F(HandlerTest, DiskKeyPollReportsAChangedReport) {
     EXPECT_EQ(StatusOf(RequestBuilder::WriteDiskKeyFile(KeyOf(1), kPrinter, 7)), 0xFF);
 }
 
+// A report that is a named pipe holds the disk key job at that report until
+// the test writes to it: the job is "long" for exactly as long as the test says.
+namespace {
+// Opens the pipe for writing once a reader (the job) has it open; -1 when none
+// came within the time.
+int WriterOnceRead(const fs::path& pipe, std::chrono::seconds within) {
+    const auto until = std::chrono::steady_clock::now() + within;
+    for (;;) {
+        const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0 || errno != ENXIO || std::chrono::steady_clock::now() > until) return fd;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+} // namespace
+
+TEST_F(HandlerTest, ShutdownStopsARunningDiskKeyJobAndWaitsForIt) {
+    OpenDisk7();
+    const fs::path day = Disk(7) / "2012/02/25";
+    fs::create_directories(day);
+    ASSERT_EQ(::mkfifo((day / "0001.txt").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((day / "0002.txt").c_str(), 0600), 0);
+    THashManager sha1;
+    const TSha1Digest empty = sha1.HashBytes("", 0); // what report 1 will hold
+    WriteKeyFile(day / "0001.skt", KeyOf(1), EncodeDigest(empty, SharedCipher()));
+    WriteKeyFile(day / "0002.skt", KeyOf(2), EncodeDigest(empty, SharedCipher()));
+    ASSERT_EQ(StatusOf(StartDiskKey(kPrinter, 7, 1, kDay, 2, kDay)), 0xAA);
+
+    const int report1 = WriterOnceRead(day / "0001.txt", std::chrono::seconds(20));
+    ASSERT_GE(report1, 0) << "the job never came to report 1";
+    std::thread shutdown([this] { arch.reset(); });
+    // The port closes after the jobs were asked to stop; the job is still at report 1.
+    for (auto log = port->Log(); std::find(log.begin(), log.end(), "close") == log.end(); log = port->Log())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ::close(report1); // report 1 ends: the job would go on with report 2
+    shutdown.join();
+
+    const int report2 = ::open((day / "0002.txt").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_LT(report2, 0) << "a job still reads report 2 after the archiver has gone";
+    if (report2 >= 0) {
+        ::close(report2); // let it end before the test's folders go
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+}
 } // namespace

@@ -167,6 +167,10 @@ bool TQor_Arhiver::WaitForJobs(std::chrono::milliseconds timeout) {
 }
 
 TQor_Arhiver::~TQor_Arhiver() {
+    // Every running job is asked to stop first (the disk key job stops between
+    // two reports), so that it winds down while the rest shuts down.
+    for (auto* slot : {&fRDThr, &fDLThr, &fRKThr, &fFKThr, &fDKThr})
+        if (*slot) (*slot)->Terminate();
     // No new device changes; then no timer; then the loop thread ends, so nothing
     // can reopen the port; then the port closes (joining its event thread), with
     // no lock held.
@@ -192,12 +196,13 @@ TQor_Arhiver::~TQor_Arhiver() {
     } catch (const std::exception& e) {
         ReportError(e.what());
     }
-    // Jobs still running are let finish (bounded) rather than cut off mid-write.
+    // Then the jobs are waited for: a job uses the settings, the shared SHA-1
+    // and its record, so none may outlive this archiver (its owner frees the
+    // settings next). A job that takes long is said to take long, not cut off.
     if (!WaitForJobs(std::chrono::duration_cast<std::chrono::milliseconds>(kShutdownJobWait))) {
-        // A job that does not end writes into its record until it does: leave
-        // the records in place rather than free them under it.
-        ReportError("A background job was still running when the archiver ended.");
-        (void)fRecords.release();
+        ReportError("Waiting for a background job to finish before the archiver ends.");
+        for (auto* slot : {&fRDThr, &fDLThr, &fRKThr, &fFKThr, &fDKThr})
+            if (*slot) (*slot)->WaitFor();
     }
     fRepStream.reset();
 }

@@ -78,6 +78,7 @@ class TQor_Arhiver {
     // Builds the component and tries to open the configured port. `aParams`
     // must outlive it.
     explicit TQor_Arhiver(TQor_Params& aParams, TQor_ArhiverOptions options = {});
+    // Asks every running job to stop, closes the port and waits for the jobs.
     ~TQor_Arhiver();
     TQor_Arhiver(const TQor_Arhiver&) = delete;
     TQor_Arhiver& operator=(const TQor_Arhiver&) = delete;
@@ -278,8 +279,8 @@ class TQor_Arhiver {
     TLinkFrame PLastCmd{};
     std::uint8_t fScratch[kScratchSize]{};
 
-    // The job records, on the heap: when a job outlives the bounded wait at
-    // destruction, the block is left behind rather than freed under it.
+    // The job records. The destruction asks every running job to stop and
+    // waits for it, so no job ever writes into a freed record.
     struct TJobRecords {
         TthrRemoveDirectoryParams RD;
         TthrDiskLabelParams DL;
