@@ -139,14 +139,8 @@ void TfrmMain::FormCreate(TfrmMainSetup& setup) {
         SetTrayIconIndex(0);
         return;
     }
-    // 5. The archive folder.
-    std::string archiveDir;
-    {
-        std::lock_guard lock(fParams->SettingsLock);
-        archiveDir = fParams->FArchiveDir;
-    }
-    std::error_code ec;
-    if (archiveDir.empty() || !std::filesystem::is_directory(archiveDir, ec)) {
+    // 5. The archive folder (the default one is made on first use).
+    if (!fParams->EnsureDefaultArchiveFolder()) {
         ShowStandardError(QStringLiteral("Brak dostępu do folderu archiwizacji."));
         fTerminate = true;
     }

@@ -4,7 +4,6 @@
 #include "settings/TQor_Params_class.h"
 
 #include "common/text.h"
-#include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/program_file.h"
 #include "settings/autostart_entry.h"
