@@ -1,6 +1,7 @@
 #include "ArchMain_form.h"
 
 #include "help_files.h"
+#include "link/link_speeds.h"
 #include "platform/thread_priority.h"
 #include "qt_user_interface.h"
 #include "sdabout.h"
@@ -15,6 +16,8 @@
 
 #include <filesystem>
 #include <iostream>
+#include <iterator>
+#include <string>
 
 namespace {
 // How far the process is raised ("high priority"); refused without the right.
@@ -60,10 +63,10 @@ void TfrmMain::BuildMenu() {
     fSpeedGroup = new QActionGroup(this);
     fSpeedGroup->setExclusive(true);
     QAction** speeds[] = {&mm_9600, &mm_19200, &mm_38400, &mm_57600, &mm_115200};
-    const char* names[] = {"mm_9600", "mm_19200", "mm_38400", "mm_57600", "mm_115200"};
-    const char* captions[] = {"9600", "19200", "38400", "57600", "115200"};
-    for (int tag = 0; tag < 5; ++tag) {
-        QAction* a = item(mm_BaudRate, names[tag], QString::fromLatin1(captions[tag]));
+    static_assert(std::size(speeds) == kLinkSpeedCount);
+    for (int tag = 0; tag < static_cast<int>(kLinkSpeedCount); ++tag) {
+        const std::string caption = std::to_string(BaudRateValue(kLinkSpeeds[tag]));
+        QAction* a = item(mm_BaudRate, ("mm_" + caption).c_str(), QString::fromStdString(caption));
         a->setCheckable(true);
         a->setData(tag);
         fSpeedGroup->addAction(a);

@@ -74,10 +74,6 @@ bool IsLabelKeyName(std::string_view name) {
            IsValidLabelName(std::string(name.substr(0, 12)) + ".TXT");
 }
 
-std::string KeyNameOf(std::string_view textName) {
-    return std::string(textName.substr(0, textName.size() - 3)) + "skt";
-}
-
 std::string FourDigits(unsigned n) {
     char text[16];
     std::snprintf(text, sizeof text, "%.4u", n);
@@ -151,7 +147,7 @@ class Auditor {
     AuditResult Run() {
         FolderListing root = List(fArchiveDir);
         for (const auto& name : root.Files())
-            if (IsRootReportName(name)) CheckPair(root, name, KeyNameOf(name), false);
+            if (IsRootReportName(name)) CheckPair(root, name, KeyFileOf(name), false);
         for (const auto& name : root.Folders()) {
             if (IsDiskFolderName(name))
                 AuditDisk(root.Folder() / name, name);
@@ -271,7 +267,7 @@ class Auditor {
         for (const auto& name : disk.Files()) {
             if (disk.Used(name)) continue;
             if (IsReportName(name))
-                CheckPair(disk, name, KeyNameOf(name), true); // part file or 9999.txt
+                CheckPair(disk, name, KeyFileOf(name), true); // part file or 9999.txt
             else if (IsLabelName(name))
                 CheckPair(disk, name, name.substr(0, 12) + ".skt", false);
         }
@@ -324,7 +320,7 @@ class Auditor {
         FolderListing day = List(dayDir);
         for (const auto& name : day.Files()) {
             if (!IsReportName(name) || day.Used(name)) continue;
-            auto digest = CheckPair(day, name, KeyNameOf(name), false);
+            auto digest = CheckPair(day, name, KeyFileOf(name), false);
             const unsigned number = ReportNumberOf(name);
             if (number != 9999)
                 stored.push_back({number, dayDir / name, digest}); // 9999 is outside any range

@@ -4,10 +4,12 @@
 #include "archive/TThreadFunc.h"
 #include "archive/job_steps.h"
 #include "link/TComPort.h"
+#include "link/apply_port_settings.h"
+#include "link/link_speeds.h"
 #include "platform/device_watch.h"
 #include "platform/report_file.h"
-#include "settings/ArchOptions_model.h"
 #include "settings/TQor_Params_class.h"
+#include "settings/port_error_text.h"
 
 #include <algorithm>
 #include <cstring>
@@ -35,9 +37,6 @@ bool LiesInside(const std::string& path, const std::string& folder) {
     const fs::path relative = inner.lexically_relative(outer);
     return !relative.empty() && *relative.begin() != ".." && relative != ".";
 }
-
-constexpr TBaudRate kSpeedByIndex[] = {TBaudRate::br9600, TBaudRate::br19200, TBaudRate::br38400,
-                                       TBaudRate::br57600, TBaudRate::br115200};
 } // namespace
 
 TQor_Arhiver::TQor_Arhiver(TQor_Params& aParams, TQor_ArhiverOptions options)
@@ -149,11 +148,16 @@ void TQor_Arhiver::AwaitJob(std::shared_ptr<TThreadFunc>& slot, bool askToStop) 
     slot.reset();
 }
 
-void TQor_Arhiver::StartJob(std::shared_ptr<TThreadFunc>& slot, std::int32_t aCommand, void* record,
-                            bool askToStop) {
+template <class Record>
+void TQor_Arhiver::StartJob(std::shared_ptr<TThreadFunc>& slot, Record& record, bool askToStop) {
     AwaitJob(slot, askToStop);
-    slot = TThreadFunc::Start(aCommand, record, fParams);
+    slot = TThreadFunc::Start(record, fParams);
 }
+template void TQor_Arhiver::StartJob(std::shared_ptr<TThreadFunc>&, TthrRemoveDirectoryParams&, bool);
+template void TQor_Arhiver::StartJob(std::shared_ptr<TThreadFunc>&, TthrDiskLabelParams&, bool);
+template void TQor_Arhiver::StartJob(std::shared_ptr<TThreadFunc>&, TthrReportSHA1Params&, bool);
+template void TQor_Arhiver::StartJob(std::shared_ptr<TThreadFunc>&, TthrFileSHA1Params&, bool);
+template void TQor_Arhiver::StartJob(std::shared_ptr<TThreadFunc>&, TthrDiskKeyParams&, bool);
 
 bool TQor_Arhiver::WaitForJobs(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -244,12 +248,12 @@ void TQor_Arhiver::TryOpenComLocked() {
             fComPort->ClearBuffer(true, true);
         } else {
             std::lock_guard lk(fParams.SettingsLock);
-            fParams.fComError = port + " nie istnieje.";
+            fParams.fComError = PortMissingError(port);
         }
     } catch (...) {
         {
             std::lock_guard lk(fParams.SettingsLock);
-            fParams.fComError = port + " nie istnieje lub jest używany przez inny program.";
+            fParams.fComError = PortUnavailableError(port);
         }
         // A port that opened but then failed (the purge) is not left half-working.
         try {
@@ -312,8 +316,8 @@ void TQor_Arhiver::PortHungUp() {
 }
 
 void TQor_Arhiver::SetBaudRate(std::uint8_t Rate) {
-    if (Rate > 4) return;
-    fComPort->SetBaudRate(kSpeedByIndex[Rate]);
+    if (!IsLinkSpeedIndex(Rate)) return;
+    fComPort->SetBaudRate(kLinkSpeeds[Rate]);
     if (fOptions.OnSpeedMark) fOptions.OnSpeedMark(Rate);
 }
 

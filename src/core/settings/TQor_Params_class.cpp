@@ -4,6 +4,7 @@
 #include "common/text.h"
 
 #include "platform/clock.h"
+#include "settings/settings_dates.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -17,9 +18,8 @@ void Today(int& year, int& month) {
 }
 
 std::string DateText(int day, int month, int year) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", day, month, year);
-    return buf;
+    return FormatFixedDate(TQor_Date{static_cast<std::uint16_t>(year), static_cast<std::uint8_t>(month),
+                                     static_cast<std::uint8_t>(day)});
 }
 } // namespace
 
@@ -43,7 +43,7 @@ void TQor_Params::SetDefaults() {
     FArchiveDir = AddLastChar(env_.DefaultArchiveDir.string(), '/');
     FReportsDir = FArchiveDir;
     fComPort.clear();
-    FFreeDiskSpace = 10;
+    FFreeDiskSpace = kDefaultFreeDiskSpace;
     fCurrentCashRegister.clear();
     fCurrentDiskDir.clear();
     fCurrentReportFile.clear();

@@ -54,7 +54,7 @@ const std::array<TSettingDef, 28> kSettings{{
      &P::FFreeDiskSpace,
      TDefault::Constant,
      {},
-     10},
+     kDefaultFreeDiskSpace},
     {kCurrent, "Cash register", "Cash register", TKind::Text, &P::fCurrentCashRegister},
     {kCurrent, "Disk directory", "Disk directory", TKind::Text, &P::fCurrentDiskDir},
     {kCurrent,
@@ -182,7 +182,7 @@ void TQor_Params::ReadParams() {
     TRegistryFile store(env_.RegistryFile);
     const TRegistryHive hive = store.OpenWritable() ? store.Load() : TRegistryHive{};
 
-    FFreeDiskSpace = 10;
+    FFreeDiskSpace = kDefaultFreeDiskSpace;
     for (const auto& def : kSettings) {
         switch (def.Kind) {
         case TKind::Text: {
