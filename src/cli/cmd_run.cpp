@@ -38,6 +38,10 @@ int Run(const CliOptions& global, const RunOptions& opt) {
         archiveDir = params.FArchiveDir;
     }
     std::error_code ec;
+    // The default folder in the user's data folder is made on first use; a
+    // folder the user chose must exist.
+    if (archiveDir == AddLastChar(params.Env().DefaultArchiveDir.string(), '/'))
+        std::filesystem::create_directories(archiveDir, ec);
     if (archiveDir.empty() || !std::filesystem::is_directory(archiveDir, ec)) {
         Line("Brak dostępu do folderu archiwizacji. (" + archiveDir + ")");
         return 1;

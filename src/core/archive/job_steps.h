@@ -23,3 +23,10 @@ void RunDiskLabelJob(TthrDiskLabelParams& record, TJobContext& context);      //
 void RunReportKeyJob(TthrReportSHA1Params& record, TJobContext& context);     // job 3
 void RunFileVerifyJob(TthrFileSHA1Params& record, TJobContext& context);      // job 4
 void RunDiskKeyJob(TthrDiskKeyParams& record, TJobContext& context);          // job 5
+
+// Finishes a part file's move into its dated folder that the report key job
+// began before the program ended: the job saves the report's new path before
+// it moves the file, so a saved path in a dated folder whose part file still
+// lies at the top of the disk folder means the move did not happen. Call at
+// start, before the current report file is reopened. Throws on failure.
+void FinishInterruptedPartFileMove(TQor_Params& params);

@@ -2,6 +2,7 @@
 #include "link/TQor_Arhiver_class.h"
 
 #include "archive/TThreadFunc.h"
+#include "archive/job_steps.h"
 #include "link/TComPort.h"
 #include "platform/device_watch.h"
 #include "platform/report_file.h"
@@ -70,6 +71,12 @@ constexpr std::chrono::seconds kShutdownJobWait{10};
 // Creation steps of the command families, in this order: reopen the part file a
 // previous run left open (OpenPartFile), then set up the job records.
 void TQor_Arhiver::CreateCommandState() {
+    try {
+        FinishInterruptedPartFileMove(fParams);
+    } catch (const std::exception& e) {
+        ReportError(std::string("The report's move into its dated folder could not be finished: ") +
+                    e.what());
+    }
     try {
         OpenPartFile();
     } catch (const std::exception& e) {
@@ -183,9 +190,12 @@ void TQor_Arhiver::TryOpenComLocked() {
     WatchPortLocked(port);
     try {
         if (fOptions.IsComPort(port)) {
-            fComPort->SetPort(port);
-            fComPort->Open();
+            // The name may differ from the device's only in letter case.
+            fComPort->SetPort(ComPortDevicePath(port));
+            // Cleared before the opening: a hang-up while the port opens must
+            // stay flagged for the re-check it posts.
             fHungUp = false;
+            fComPort->Open();
             fComPort->ClearBuffer(true, true);
         } else {
             std::lock_guard lk(fParams.SettingsLock);

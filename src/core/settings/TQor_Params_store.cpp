@@ -165,14 +165,9 @@ TSettingsEnv DefaultSettingsEnv(const std::filesystem::path& registryOverride) {
     }
     env.ProgramFile = ProgramFilePath();
     env.AutostartDir = configHome / "autostart";
-    auto programDir = env.ProgramFile.parent_path();
-    // A build tree or a portable copy keeps its archive beside the program; an
-    // installed program, whose folder the user may not write, keeps it in the
-    // user's data folder.
-    if (!programDir.empty() && IsFolderWritableOrCreatable(programDir))
-        env.DefaultArchiveDir = programDir;
-    else
-        env.DefaultArchiveDir = HomeBased("XDG_DATA_HOME", ".local/share") / "brantovel";
+    // Never the program's folder: that is /usr/bin or a build tree, and a
+    // clean build would delete the fiscal records kept there.
+    env.DefaultArchiveDir = HomeBased("XDG_DATA_HOME", ".local/share") / "brantovel";
     return env;
 }
 
