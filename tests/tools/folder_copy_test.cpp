@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/user_interface.h"
+#include "platform/file_copy.h"
 #include "platform/volumes.h"
 #include "temp_dir.h"
 
@@ -222,6 +223,21 @@ TEST(MountPoints, LongestMountedParentWithEscapesUndone) {
     EXPECT_EQ(entries[2].Major, 8u);
     EXPECT_EQ(entries[2].Minor, 17u);
     EXPECT_EQ(MountPointOf("/proc/self/fd"), "/proc");
+}
+
+TEST(FolderHelpers, CopiesFileBytesWhateverTheFileReportsAsItsSize) {
+    TempDir tmp;
+    Write(tmp.path() / "a.txt", std::string(300'000, 'x'));
+    EXPECT_EQ(CopyRegularFile(tmp.dir() + "a.txt", tmp.dir() + "b.txt"), 300'000u);
+    EXPECT_EQ(Read(tmp.path() / "b.txt"), std::string(300'000, 'x'));
+    Write(tmp.path() / "empty.txt", "");
+    EXPECT_EQ(CopyRegularFile(tmp.dir() + "empty.txt", tmp.dir() + "b.txt"), 0u); // replaces
+    EXPECT_EQ(fs::file_size(tmp.path() / "b.txt"), 0u);
+    // A /proc file reports no size but has content.
+    EXPECT_GT(CopyRegularFile("/proc/self/status", tmp.dir() + "status"), 0u);
+    EXPECT_NE(Read(tmp.path() / "status").find("Name:"), std::string::npos);
+    EXPECT_THROW(CopyRegularFile(tmp.dir() + "missing", tmp.dir() + "c"), std::system_error);
+    EXPECT_THROW(CopyRegularFile(tmp.dir(), tmp.dir() + "c"), std::system_error); // a folder
 }
 
 TEST(FolderHelpers, DeleteAndCopy) {
