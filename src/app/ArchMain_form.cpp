@@ -1,8 +1,11 @@
 #include "ArchMain_form.h"
 
+#include "CopyDisk_form.h"
+#include "CopyFromSD.h"
 #include "help_files.h"
 #include "link/link_speeds.h"
 #include "platform/thread_priority.h"
+#include "platform/volumes.h"
 #include "qt_user_interface.h"
 #include "sdabout.h"
 #include "tray_art.h"
@@ -27,6 +30,7 @@ constexpr int kHighPriorityNiceness = -10;
 TfrmMain::TfrmMain(TfrmMainSetup setup, QObject* parent) : QObject(parent) {
     setObjectName(QStringLiteral("Telvorin"));
     fOptionsSources = setup.OptionsSources;
+    fVolumes = setup.Volumes;
     BuildMenu();
     trayIcon = new QSystemTrayIcon(this);
     trayIcon->setObjectName(QStringLiteral("trayIcon"));
@@ -142,14 +146,8 @@ void TfrmMain::FormCreate(TfrmMainSetup& setup) {
         SetTrayIconIndex(0);
         return;
     }
-    // 5. The archive folder.
-    std::string archiveDir;
-    {
-        std::lock_guard lock(fParams->SettingsLock);
-        archiveDir = fParams->FArchiveDir;
-    }
-    std::error_code ec;
-    if (archiveDir.empty() || !std::filesystem::is_directory(archiveDir, ec)) {
+    // 5. The archive folder (the default one is made on first use).
+    if (!fParams->EnsureDefaultArchiveFolder()) {
         ShowStandardError(QStringLiteral("Brak dostępu do folderu archiwizacji."));
         fTerminate = true;
     }
@@ -197,11 +195,14 @@ void TfrmMain::Informacje1Click() {
 }
 
 void TfrmMain::mmCopyDiskClick() {
-    // The copy disk dialog comes next; until then the item does nothing.
+    if (!fParams || !fArch) return;
+    ReportErrors([this] { TfrmCopyDisk::ShowModal(*fParams, *fArch); });
 }
 
 void TfrmMain::SkopiujkartySDnadysk1Click() {
-    // The copy SD card dialog comes next; until then the item does nothing.
+    if (!fParams || !fArch) return;
+    ReportErrors(
+        [this] { TfrmCopyFromSD::ShowModal(*fParams, *fArch, fVolumes ? *fVolumes : SystemVolumes()); });
 }
 
 void TfrmMain::mm_OptionsClick() {

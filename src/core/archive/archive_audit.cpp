@@ -6,6 +6,7 @@
 #include "archive/archive_names.h"
 #include "archive/key_files.h"
 #include "common/text.h"
+#include "platform/file_sync.h"
 
 #include <algorithm>
 #include <cctype>
@@ -244,7 +245,9 @@ class Auditor {
     void ReportLeftovers(const FolderListing& folder,
                          const std::function<bool(std::string_view)>& isKeyName) {
         for (const auto& name : folder.Files()) {
-            if (folder.Used(name)) continue;
+            // The temporary file of an atomic write is no archive file (the
+            // next opening of the disk removes a crash's leftover).
+            if (folder.Used(name) || IsAtomicWriteTemporary(name)) continue;
             if (isKeyName(name)) {
                 ++fResult.Items;
                 Problem("NO_ITEM", folder.Folder() / name, "key file without its item");

@@ -28,8 +28,13 @@ void RequireDiskFolderInArchive(const TthrRemoveDirectoryParams& record, const s
     if (archiveDir.empty() || !IsSafeNameComponent(name) ||
         !EqualsIgnoreCase(name, DiskFolderName(Utf8ToAnsi(record.CashRegister), record.DiskNumber)))
         throw std::runtime_error("not a disk folder: " + record.Directory);
+    // Compared without the trailing separator: the C library of Windows cannot
+    // query "folder/", so a folder would not equal itself written so.
+    std::string archive = archiveDir;
+    while (archive.size() > 1 && (archive.back() == '/' || archive.back() == '\\'))
+        archive.pop_back();
     std::error_code ec;
-    if (!fs::equivalent(fs::path(folder).parent_path(), fs::path(archiveDir), ec) || ec)
+    if (!fs::equivalent(fs::path(folder).parent_path(), fs::path(archive), ec) || ec)
         throw std::runtime_error("disk folder outside the archive: " + record.Directory);
 }
 

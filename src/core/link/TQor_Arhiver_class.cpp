@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <stdexcept>
 
@@ -23,6 +24,19 @@ TQor_ArhiverOptions WithDefaults(TQor_ArhiverOptions o) {
     if (!o.IsComPort) o.IsComPort = [](const std::string& port) { return ::IsComPort(port); };
     if (!o.Clock) o.Clock = [] { return LocalNow(); };
     return o;
+}
+
+// Whether `path` lies below `folder` (both absolute and normalised, symlinks
+// of existing parts followed). An empty or relative folder holds nothing.
+bool LiesInside(const std::string& path, const std::string& folder) {
+    namespace fs = std::filesystem;
+    if (folder.empty() || !fs::path(folder).is_absolute()) return false;
+    std::error_code pathError, folderError;
+    const fs::path inner = fs::weakly_canonical(fs::path(path), pathError);
+    const fs::path outer = fs::weakly_canonical(fs::path(folder), folderError);
+    if (pathError || folderError) return false;
+    const fs::path relative = inner.lexically_relative(outer);
+    return !relative.empty() && *relative.begin() != ".." && relative != ".";
 }
 } // namespace
 
@@ -71,6 +85,7 @@ constexpr std::chrono::seconds kShutdownJobWait{10};
 // Creation steps of the command families, in this order: reopen the part file a
 // previous run left open (OpenPartFile), then set up the job records.
 void TQor_Arhiver::CreateCommandState() {
+    SetAsideForeignCurrentPosition();
     try {
         FinishInterruptedPartFileMove(fParams);
     } catch (const std::exception& e) {
@@ -95,6 +110,31 @@ void TQor_Arhiver::CreateCommandState() {
     fDLParams.FileName.clear();
     fDLParams.Text.clear();
     fDLParams.EncodedKey.fill(0);
+}
+
+// A run with another archive folder (brantovel-cli run --archive) must not go
+// on writing into the folder of the stored current disk, nor the other way
+// round: what lies outside the archive folder in effect is not continued. The
+// settings are changed in memory only, so the stored position stays as it was
+// until the printer opens a disk.
+void TQor_Arhiver::SetAsideForeignCurrentPosition() {
+    std::lock_guard lk(fParams.SettingsLock);
+    const std::string archive = fParams.FArchiveDir;
+    if (!fParams.fCurrentDiskDir.empty() && !LiesInside(fParams.fCurrentDiskDir, archive)) {
+        ReportError("The current disk folder " + fParams.fCurrentDiskDir +
+                    " lies outside the archive folder " + archive +
+                    "; it is set aside and nothing is written there.");
+        fParams.fCurrentDiskDir.clear();
+        fParams.fCurrentCashRegister.clear();
+        fParams.fCurrentDiskNumber = -1;
+    }
+    if (!fParams.fCurrentReportFile.empty() && !LiesInside(fParams.fCurrentReportFile, archive)) {
+        ReportError("The current report file " + fParams.fCurrentReportFile +
+                    " lies outside the archive folder " + archive +
+                    "; it is set aside and nothing is written there.");
+        fParams.fCurrentReportFile.clear();
+        fParams.fReportSendMode = false;
+    }
 }
 
 bool TQor_Arhiver::JobRunning(const std::shared_ptr<TThreadFunc>& slot) {
@@ -128,6 +168,10 @@ bool TQor_Arhiver::WaitForJobs(std::chrono::milliseconds timeout) {
 }
 
 TQor_Arhiver::~TQor_Arhiver() {
+    // Every running job is asked to stop first (the disk key job stops between
+    // two reports), so that it winds down while the rest shuts down.
+    for (auto* slot : {&fRDThr, &fDLThr, &fRKThr, &fFKThr, &fDKThr})
+        if (*slot) (*slot)->Terminate();
     // No new device changes; then no timer; then the loop thread ends, so nothing
     // can reopen the port; then the port closes (joining its event thread), with
     // no lock held.
@@ -153,12 +197,13 @@ TQor_Arhiver::~TQor_Arhiver() {
     } catch (const std::exception& e) {
         ReportError(e.what());
     }
-    // Jobs still running are let finish (bounded) rather than cut off mid-write.
+    // Then the jobs are waited for: a job uses the settings, the shared SHA-1
+    // and its record, so none may outlive this archiver (its owner frees the
+    // settings next). A job that takes long is said to take long, not cut off.
     if (!WaitForJobs(std::chrono::duration_cast<std::chrono::milliseconds>(kShutdownJobWait))) {
-        // A job that does not end writes into its record until it does: leave
-        // the records in place rather than free them under it.
-        ReportError("A background job was still running when the archiver ended.");
-        (void)fRecords.release();
+        ReportError("Waiting for a background job to finish before the archiver ends.");
+        for (auto* slot : {&fRDThr, &fDLThr, &fRKThr, &fFKThr, &fDKThr})
+            if (*slot) (*slot)->WaitFor();
     }
     fRepStream.reset();
 }

@@ -83,6 +83,7 @@ class TQor_Arhiver {
     // Builds the component and tries to open the configured port. `aParams`
     // must outlive it.
     explicit TQor_Arhiver(TQor_Params& aParams, TQor_ArhiverOptions options = {});
+    // Asks every running job to stop, closes the port and waits for the jobs.
     ~TQor_Arhiver();
     TQor_Arhiver(const TQor_Arhiver&) = delete;
     TQor_Arhiver& operator=(const TQor_Arhiver&) = delete;
@@ -159,6 +160,8 @@ class TQor_Arhiver {
   private:
     // ---- Creation steps of the command families (TQor_Arhiver_class.cpp)
     void CreateCommandState();
+    // Clears (in memory) a current disk or report file outside the archive folder.
+    void SetAsideForeignCurrentPosition();
 
     // ---- Job slots (TQor_Arhiver_class.cpp). One job object per record; a new
     // job on a record first lets the running one finish (asking the disk key job
@@ -272,8 +275,8 @@ class TQor_Arhiver {
     TLinkFrame PLastCmd{};
     std::uint8_t fScratch[kScratchSize]{};
 
-    // The job records, on the heap: when a job outlives the bounded wait at
-    // destruction, the block is left behind rather than freed under it.
+    // The job records. The destruction asks every running job to stop and
+    // waits for it, so no job ever writes into a freed record.
     struct TJobRecords {
         TthrRemoveDirectoryParams RD;
         TthrDiskLabelParams DL;

@@ -18,6 +18,7 @@
 #include "link/command_dates.h"
 #include "link/command_layout.h"
 #include "link/handler_status.h"
+#include "platform/file_sync.h"
 #include "platform/report_file.h"
 #include "settings/TQor_Params_class.h"
 
@@ -88,6 +89,7 @@ std::uint8_t TQor_Arhiver::OpenDisk(TLinkFrame& request) {
         const std::int64_t needed = static_cast<std::int64_t>(fParams.FFreeDiskSpace) * 1000000;
         if (GetFreeDiskSpace(archiveDir) < needed) return Status::NoSpace;
         ForceDirectories(folder); // a folder that failed to appear shows at the next command needing it
+        RemoveAtomicWriteLeftovers(ResolvePath(folder)); // a crash's half-written key or label files
         fParams.fCurrentDiskDir = folder;
         fParams.fCurrentCashRegister = AnsiToUtf8(WithSpaceSeparator(cashRegister));
         fParams.fCurrentDiskNumber = disk;
@@ -182,6 +184,7 @@ std::uint8_t TQor_Arhiver::StartDiskKey(TLinkFrame& request) {
         }
         diskDir = fParams.fCurrentDiskDir;
     }
+    RemoveAtomicWriteLeftovers(ResolvePath(diskDir)); // a crash's half-written key or label files
 
     fDKParams.DiskDir = diskDir;
     fDKParams.CashRegister = cashRegister;

@@ -7,6 +7,8 @@
 #include "settings/settings_dates.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 void Today(int& year, int& month) {
@@ -78,4 +80,12 @@ const std::string& TQor_Params::PersistedText(std::string TQor_Params::*field) c
     for (const auto& o : runOverrides_)
         if (o.first == field) return o.second;
     return this->*field;
+}
+
+bool TQor_Params::EnsureDefaultArchiveFolder() {
+    std::lock_guard lock(SettingsLock);
+    std::error_code ec;
+    if (!FArchiveDir.empty() && FArchiveDir == AddLastChar(env_.DefaultArchiveDir.string(), '/'))
+        std::filesystem::create_directories(FArchiveDir, ec);
+    return !FArchiveDir.empty() && std::filesystem::is_directory(FArchiveDir, ec);
 }

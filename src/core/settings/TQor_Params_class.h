@@ -54,6 +54,11 @@ class TQor_Params {
 
     const TSettingsEnv& Env() const { return env_; }
 
+    // Creates the archive folder (with its parents) when it is the default one
+    // and missing: the user's data folder is made on first use, while a folder
+    // the user chose must exist. Returns whether the archive folder exists.
+    bool EnsureDefaultArchiveFolder();
+
     // The settings lock. Recursive so that a holder may call WriteParams.
     mutable std::recursive_mutex SettingsLock;
 

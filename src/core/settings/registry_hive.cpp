@@ -324,6 +324,17 @@ TRegistryHive::Section& TRegistryHive::SectionFor(std::string_view keyPath) {
     return sections_.back();
 }
 
+void TRegistryHive::WriteValue(std::string_view keyPath, std::string_view name, const TRegValue& value) {
+    SetValue(keyPath, name, value);
+}
+
+std::vector<std::string> TRegistryHive::KeyPaths() const {
+    std::vector<std::string> paths;
+    for (const auto& s : sections_)
+        paths.push_back(s.Path);
+    return paths;
+}
+
 bool TRegistryHive::KeyExists(std::string_view keyPath) const {
     return FindSection(keyPath) != nullptr;
 }
