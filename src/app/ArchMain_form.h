@@ -14,13 +14,15 @@
 class QAction;
 class QActionGroup;
 class QMenu;
+class VolumeSource;
 
 // What the tray window is built from; the defaults are the real ones, tests
 // point them at temporary folders, ptys and fake port lists.
 struct TfrmMainSetup {
-    TSettingsEnv Settings;          // where the settings live
-    TQor_ArhiverOptions Archiver;   // the archiver's wiring; the window binds its events
-    TOptionsSources OptionsSources; // what the settings dialog offers
+    TSettingsEnv Settings;           // where the settings live
+    TQor_ArhiverOptions Archiver;    // the archiver's wiring; the window binds its events
+    TOptionsSources OptionsSources;  // what the settings dialog offers
+    VolumeSource* Volumes = nullptr; // the SD card dialog's volumes; none: the system's
 };
 
 class TfrmMain : public QObject {
@@ -98,6 +100,7 @@ class TfrmMain : public QObject {
     std::unique_ptr<TQor_Params> fParams;
     std::unique_ptr<TQor_Arhiver> fArch; // declared after fParams: freed first
     TOptionsSources fOptionsSources;
+    VolumeSource* fVolumes = nullptr;
     QActionGroup* fSpeedGroup = nullptr;
     int fTrayIconIndex = 0;
     bool fTerminate = false;

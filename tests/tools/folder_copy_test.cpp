@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/user_interface.h"
+#include "platform/file_copy.h"
 #include "platform/volumes.h"
 #include "temp_dir.h"
 
@@ -95,6 +96,20 @@ TEST_F(CopyDiskFolderTest, LeavesPartFilesOutCreatesTargetAndCopiesTheTree) {
     EXPECT_EQ(ui.lastBytes, ui.lastBytesTotal);
     EXPECT_EQ(ui.lastBytesTotal, std::string("labellabel keyreport 25key 25").size());
     EXPECT_EQ(ui.confirmations, 0); // nothing to replace yet
+}
+
+TEST_F(CopyDiskFolderTest, LeavesOutTheTemporaryFilesOfWritesACrashCutOff) {
+    const char* leftovers[] = {"etykieta_001.skt.0123456789abcdef12.tmp",
+                               "2012/02/25/0025.skt.fedcba98765432100.tmp"};
+    for (const char* name : leftovers)
+        Write(source / name, "half a key");
+    Write(source / "notes.tmp", "a file of the user's"); // not a write's temporary file
+    RecordingUi ui;
+    ASSERT_TRUE(Copy(Source(), target, ui)) << ui.errors;
+    for (const char* name : leftovers)
+        EXPECT_FALSE(fs::exists(place / name)) << name;
+    EXPECT_EQ(Read(place / "notes.tmp"), "a file of the user's");
+    EXPECT_EQ(ui.lastTotal, 5u);
 }
 
 TEST_F(CopyDiskFolderTest, SecondCopyReplacesTheFirstInsteadOfNesting) {
@@ -208,6 +223,21 @@ TEST(MountPoints, LongestMountedParentWithEscapesUndone) {
     EXPECT_EQ(entries[2].Major, 8u);
     EXPECT_EQ(entries[2].Minor, 17u);
     EXPECT_EQ(MountPointOf("/proc/self/fd"), "/proc");
+}
+
+TEST(FolderHelpers, CopiesFileBytesWhateverTheFileReportsAsItsSize) {
+    TempDir tmp;
+    Write(tmp.path() / "a.txt", std::string(300'000, 'x'));
+    EXPECT_EQ(CopyRegularFile(tmp.dir() + "a.txt", tmp.dir() + "b.txt"), 300'000u);
+    EXPECT_EQ(Read(tmp.path() / "b.txt"), std::string(300'000, 'x'));
+    Write(tmp.path() / "empty.txt", "");
+    EXPECT_EQ(CopyRegularFile(tmp.dir() + "empty.txt", tmp.dir() + "b.txt"), 0u); // replaces
+    EXPECT_EQ(fs::file_size(tmp.path() / "b.txt"), 0u);
+    // A /proc file reports no size but has content.
+    EXPECT_GT(CopyRegularFile("/proc/self/status", tmp.dir() + "status"), 0u);
+    EXPECT_NE(Read(tmp.path() / "status").find("Name:"), std::string::npos);
+    EXPECT_THROW(CopyRegularFile(tmp.dir() + "missing", tmp.dir() + "c"), std::system_error);
+    EXPECT_THROW(CopyRegularFile(tmp.dir(), tmp.dir() + "c"), std::system_error); // a folder
 }
 
 TEST(FolderHelpers, DeleteAndCopy) {

@@ -5,19 +5,21 @@
 #include <optional>
 #include <set>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "archive/archive_listing.h"
 #include "archive/case_insensitive_path.h"
+#include "archive/part_files.h"
 #include "common/text.h"
 #include "common/user_interface.h"
+#include "platform/file_copy.h"
+#include "platform/file_sync.h"
 #include "platform/volumes.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-const char* const kPartFilePattern = "[0-9]{4}.[t,T][x,X][t,T]";
-
 std::string DropTrailingSlash(std::string_view path) {
     std::string out(path);
     if (!out.empty() && out.back() == '/') out.pop_back();
@@ -39,43 +41,52 @@ bool IsSameOrInside(const fs::path& inner, const fs::path& outer) {
     return true;
 }
 
-// The first `count` characters of a UTF-8 name (not bytes: a letter such as
-// "ż" is one character).
-std::string FirstCharacters(const std::string& name, std::size_t count) {
-    std::size_t end = 0;
-    for (std::size_t taken = 0; end < name.size() && taken < count; ++taken) {
-        ++end;
-        while (end < name.size() && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80)
-            ++end;
-    }
-    return name.substr(0, end);
-}
-
 // Names left out at the top of a copied folder, letter case ignored.
 using ExcludedNames = std::set<std::string>;
 
 bool IsExcluded(const ExcludedNames& excluded, const fs::directory_entry& entry, int depth) {
+    // The temporary file of a write that a crash cut off is no part of a disk.
+    if (IsAtomicWriteTemporary(entry.path().filename().string())) return true;
     if (excluded.empty() || depth != 0) return false;
     std::error_code ec;
     return !entry.is_directory(ec) && excluded.count(AsciiLower(entry.path().filename().string())) != 0;
 }
 
-struct TreeSize {
-    std::uint64_t Files = 0;
-    std::uint64_t Bytes = 0;
+// One entry of a tree to copy, below its top.
+struct TreeEntry {
+    enum class Kind { Folder, File, Link };
+    fs::path Relative;
+    Kind What;
+    std::uint64_t Size = 0;
 };
 
-TreeSize MeasureTree(const fs::path& folder, const ExcludedNames& excluded) {
-    TreeSize size;
+// The tree below `folder` in the order it is to be copied (each folder before
+// what it holds), without the excluded names at its top. False when the tree
+// cannot be read or holds something that is neither a folder, a file nor a
+// symbolic link.
+bool ListTree(const fs::path& folder, const ExcludedNames& excluded, std::vector<TreeEntry>& entries) {
     std::error_code ec;
-    for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        if (it->is_directory(ec) || IsExcluded(excluded, *it, it.depth())) continue;
-        ++size.Files;
-        const std::uintmax_t bytes = it->file_size(ec);
-        if (!ec) size.Bytes += bytes;
-        ec.clear();
+    fs::recursive_directory_iterator it(folder, ec);
+    if (ec) return false;
+    for (const fs::recursive_directory_iterator end; it != end; it.increment(ec)) {
+        if (ec) return false;
+        const fs::file_status status = it->symlink_status(ec);
+        if (ec) return false;
+        if (IsExcluded(excluded, *it, it.depth())) continue;
+        TreeEntry entry{it->path().lexically_relative(folder), TreeEntry::Kind::File};
+        if (fs::is_directory(status)) {
+            entry.What = TreeEntry::Kind::Folder;
+        } else if (fs::is_symlink(status)) {
+            entry.What = TreeEntry::Kind::Link;
+        } else if (fs::is_regular_file(status)) {
+            entry.Size = it->file_size(ec);
+            if (ec) return false;
+        } else {
+            return false;
+        }
+        entries.push_back(std::move(entry));
     }
-    return size;
+    return !ec;
 }
 
 // Copies the content of `from` into the existing folder `to`, tree kept,
@@ -83,39 +94,43 @@ TreeSize MeasureTree(const fs::path& folder, const ExcludedNames& excluded) {
 // progress goes to `ui` after each file, and a cancel stops the copy there.
 bool CopyTree(const fs::path& from, const fs::path& to, const ExcludedNames& excluded, bool silent,
               UserInterface* ui) {
+    std::vector<TreeEntry> entries;
+    if (!ListTree(from, excluded, entries)) return false;
     const bool tell = !silent && ui != nullptr;
     CopyProgressInfo progress;
-    if (tell) {
-        const TreeSize size = MeasureTree(from, excluded);
-        progress.FilesTotal = size.Files;
-        progress.BytesTotal = size.Bytes;
+    for (const TreeEntry& entry : entries) {
+        if (entry.What == TreeEntry::Kind::Folder) continue;
+        ++progress.FilesTotal;
+        progress.BytesTotal += entry.Size;
     }
-    std::error_code ec;
-    fs::recursive_directory_iterator it(from, ec);
-    if (ec) return false;
-    for (const fs::recursive_directory_iterator end; it != end; it.increment(ec)) {
-        if (ec) return false;
-        const fs::file_status status = it->symlink_status(ec);
-        if (ec) return false;
-        if (IsExcluded(excluded, *it, it.depth())) continue;
-        const fs::path destination = to / it->path().lexically_relative(from);
-        if (fs::is_directory(status)) {
-            fs::create_directories(destination, ec);
+    for (const TreeEntry& entry : entries) {
+        const fs::path destination = to / entry.Relative;
+        std::error_code ec;
+        switch (entry.What) {
+        case TreeEntry::Kind::Folder:
+            fs::create_directory(destination, ec);
             if (ec) return false;
             continue;
+        case TreeEntry::Kind::Link:
+            fs::remove(destination, ec);
+            fs::copy_symlink(from / entry.Relative, destination, ec);
+            if (ec) return false;
+            break;
+        case TreeEntry::Kind::File:
+            try {
+                progress.BytesDone += CopyRegularFile((from / entry.Relative).string(), destination.string());
+            } catch (const std::system_error&) {
+                return false;
+            }
+            break;
         }
-        fs::copy(it->path(), destination,
-                 fs::copy_options::overwrite_existing | fs::copy_options::copy_symlinks, ec);
-        if (ec) return false;
         if (tell) {
-            progress.File = it->path().filename().string();
+            progress.File = entry.Relative.filename().string();
             ++progress.FilesDone;
-            if (fs::is_regular_file(status)) progress.BytesDone += it->file_size(ec);
-            ec.clear();
             if (!ui->CopyProgress(progress)) return false;
         }
     }
-    return !ec;
+    return true;
 }
 
 // Checks and prepares a folder copy; the place the content goes to, or
@@ -153,16 +168,11 @@ fs::path PathBelowDriveRoot(const std::string& source, std::string_view driveRoo
 
 bool ShellDeleteFolder(std::string_view path, bool silent, UserInterface* ui) {
     const std::string folder = DropTrailingSlash(path);
-    if (folder.empty()) return false;
-    const fs::path p(folder);
-    if (p.relative_path().empty()) return false; // never a whole file system
-    std::error_code ec;
-    if (!fs::is_directory(fs::symlink_status(p, ec))) return false;
+    if (!IsDeletableFolder(folder)) return false;
     if (!silent && (!ui || !ui->Confirm("Czy na pewno trwale usunąć folder \"" + folder +
                                         "\" wraz z całą zawartością?")))
         return false;
-    fs::remove_all(p, ec);
-    return !ec;
+    return DeleteFolderTree(folder);
 }
 
 bool ShellCopyFolder(std::string_view source, std::string_view target, bool silent, UserInterface* ui) {
@@ -179,16 +189,14 @@ bool CopyDiskFolder(std::string_view sourceFolder, std::string_view targetFolder
     // the ones on disk, whatever case the caller wrote them in.
     const std::string source = ResolvePath(AddLastChar(sourceFolder, '/'));
 
-    // Part files (and 9999.txt) lie at the top of a disk folder only while a
-    // report is arriving; they are not part of the stored disk. They are left
-    // out of the copy, not deleted: when the folder is the printer's current
-    // disk, the part file holds blocks the printer was told were stored.
+    // Part files lie at the top of a disk folder only while a report is
+    // arriving; they are not part of the stored disk. They are left out of the
+    // copy, not deleted: when the folder is the printer's current disk, the part
+    // file holds blocks the printer was told were stored.
     ExcludedNames leftOut;
-    std::vector<std::string> partFiles;
-    ListFiles(source, "*.txt", kPartFilePattern, true, partFiles, kListEverything, &ui);
-    for (const std::string& name : partFiles) {
+    for (const std::string& name : ListPartFiles(source, &ui)) {
         leftOut.insert(AsciiLower(name));
-        leftOut.insert(AsciiLower(FirstCharacters(name, 5) + "skt"));
+        leftOut.insert(AsciiLower(PartFileKeyName(name)));
     }
 
     const std::string target = AddLastChar(targetFolder, '/');
