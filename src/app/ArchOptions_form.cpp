@@ -151,8 +151,9 @@ bool TfrmOptions::ShowEditor(TQor_Params& aParams, const TOptionsSources& source
             std::lock_guard lock(aParams.SettingsLock);
             configured = aParams.fComPort;
         }
-        const bool listed = std::any_of(ports.begin(), ports.end(),
-                                        [&](const std::string& p) { return EqualsIgnoreCase(p, configured); });
+        const bool listed = std::any_of(ports.begin(), ports.end(), [&](const std::string& p) {
+            return EqualsIgnoreCase(p, configured);
+        });
         if (!listed && IsComPort(configured)) ports.push_back(configured);
     }
     const bool admin = sources.IsAdmin ? sources.IsAdmin(aParams.Env()) : IsAdmin(aParams.Env());

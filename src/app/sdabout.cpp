@@ -55,10 +55,10 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     ProductName->setWordWrap(true);
     // A wrapped label in a fixed-size dialog gets the height of one line unless told.
     ProductName->setFixedWidth(kTextWidth);
-    ProductName->setMinimumHeight(QFontMetrics(ProductName->font())
-                                      .boundingRect(QRect(0, 0, kTextWidth, 1000), Qt::TextWordWrap,
-                                                    ProductName->text())
-                                      .height());
+    ProductName->setMinimumHeight(
+        QFontMetrics(ProductName->font())
+            .boundingRect(QRect(0, 0, kTextWidth, 1000), Qt::TextWordWrap, ProductName->text())
+            .height());
 
     Version = new QLabel(Panel1);
     Version->setObjectName(QStringLiteral("Version"));
