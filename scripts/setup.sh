@@ -2,9 +2,10 @@
 # Installs the Debian packages the build and the tests need, only those missing.
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config libssl-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libcli11-dev clang libclang-rt-14-dev libfuzzer-14-dev)
+          libbenchmark-dev libcli11-dev clang libclang-rt-14-dev libfuzzer-14-dev
+          dpkg-dev file lintian systemd man-db)
 if [[ "${BRANTOVEL_GUI:-ON}" != "OFF" && -d "$(dirname "$0")/../src/app" ]]; then
-  packages+=(qt6-base-dev)
+  packages+=(qt6-base-dev qt6-svg-dev desktop-file-utils appstream)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -12,3 +12,5 @@ for preset in asan tsan fuzz; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+echo "== packages ==" >&2
+scripts/test-packages.sh
