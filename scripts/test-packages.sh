@@ -110,6 +110,9 @@ id -nG brantovel | grep -qw dialout || fail "the service user is not in dialout:
 systemctl is-enabled brantovel-archiver.service >/dev/null 2>&1 && fail "the service is enabled on installation"
 say "systemd-analyze verify"
 systemd-analyze verify "$unit"
+# The sandbox stays tight: exposure 2.0 of 10 at most ("OK" in systemd's scale).
+systemd-analyze security --offline=true --threshold=20 "$unit" | tail -1 >&2 ||
+  fail "the service's sandbox has loosened: $(systemd-analyze security --offline=true "$unit" | grep '✗')"
 
 # --- one disk session, as the service would run it -------------------------------
 # The service's user, groups and environment; `exec` keeps one process, so that
