@@ -1,8 +1,9 @@
 #pragma once
 // The autostart "Run" key of the settings store, kept as the user's XDG
 // autostart folder: each value is a desktop entry file whose Name= is the
-// value's name and whose Exec= is the value's data. Names compare without
-// regard to letter case, whatever the entry's file is called.
+// value's name and whose Exec= runs the value's data, a program path (quoted by
+// the Desktop Entry rules where needed). Names compare without regard to letter
+// case, whatever the entry's file is called.
 #include "settings/TQor_Params_class.h"
 
 #include <filesystem>
@@ -16,6 +17,8 @@ inline constexpr std::string_view kAutostartValueName = "OBEL Zaltro 57DU";
 // The file this program gives its own entry when it creates one.
 inline constexpr std::string_view kAutostartFileName = "obel-zaltro-57du.desktop";
 
+// An empty folder names the system's own Run key, where the system has a
+// registry: HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows\CurrentVersion\Run.
 class TAutostartFolder {
   public:
     explicit TAutostartFolder(std::filesystem::path folder);
@@ -26,7 +29,8 @@ class TAutostartFolder {
 
     // Name= of every desktop entry in the folder.
     std::vector<std::string> ValueNames() const;
-    // Exec= of the entry named `name` (letter case ignored), when there is one.
+    // The program path that Exec= of the entry named `name` runs (letter case
+    // of the name ignored), when there is such an entry.
     std::optional<std::string> ReadValue(std::string_view name) const;
     // Writes the entry named `name` with `data` as its command, replacing an
     // entry of that name (atomically). Throws ERegistryException on failure.
@@ -47,5 +51,6 @@ class TAutostartFolder {
 };
 
 // Whether this process may change the autostart entry: the user's autostart
-// folder is writable, or it may be created.
+// folder is writable, or it may be created; with the system's Run key, whether
+// the process's token holds the Administrators group enabled.
 bool IsAdmin(const TSettingsEnv& env);
