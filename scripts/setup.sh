@@ -2,10 +2,10 @@
 # Installs the Debian packages the build and the tests need, only those missing.
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config libssl-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libcli11-dev clang libclang-rt-14-dev libfuzzer-14-dev
+          libbenchmark-dev libcli11-dev clang clang-format libclang-rt-14-dev libfuzzer-14-dev
           g++-mingw-w64-x86-64-posix wine wine64 googletest)
 if [[ "${BRANTOVEL_GUI:-ON}" != "OFF" && -d "$(dirname "$0")/../src/app" ]]; then
-  packages+=(qt6-base-dev)
+  packages+=(qt6-base-dev qt6-svg-dev)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -1,19 +1,18 @@
 #include "cli_user_interface.h"
 
 #include "common/text.h"
+#include "platform/terminal.h"
 
-#include <unistd.h>
-
+#include <cstdio>
 #include <iostream>
 #include <string>
 
 CliUserInterface::CliUserInterface(bool assumeYes, bool interactive, std::istream& in, std::ostream& err,
-                                   bool eraseLine)
-    : assumeYes_(assumeYes), interactive_(interactive), in_(in), err_(err), eraseLine_(eraseLine) {}
+                                   bool progressLine)
+    : assumeYes_(assumeYes), interactive_(interactive), in_(in), err_(err), progressLine_(progressLine) {}
 
 CliUserInterface::CliUserInterface(bool assumeYes)
-    : CliUserInterface(assumeYes, ::isatty(STDIN_FILENO) == 1, std::cin, std::cerr,
-                       ::isatty(STDERR_FILENO) == 1) {}
+    : CliUserInterface(assumeYes, StdinIsTerminal(), std::cin, std::cerr, StderrIsTerminal()) {}
 
 CliUserInterface::~CliUserInterface() {
     EndProgressLine();
@@ -49,13 +48,24 @@ bool CliUserInterface::Confirm(const std::string& text) {
     return a == "t" || a == "tak" || a == "y" || a == "yes";
 }
 
-bool CliUserInterface::Progress(const std::string& what, std::uint64_t done, std::uint64_t total) {
-    // "\r" (and on a terminal the erase-to-end sequence) keeps the progress on one line.
-    err_ << '\r';
-    if (eraseLine_) err_ << "\x1b[K";
-    err_ << done;
-    if (total != 0) err_ << '/' << total;
-    err_ << ' ' << what << std::flush;
+void CliUserInterface::ShowProgressLine(const std::string& text) {
+    if (!progressLine_) return;
+    err_ << "\r\x1b[K" << text << std::flush;
     progressOpen_ = true;
+}
+
+bool CliUserInterface::Progress(const std::string& what, std::uint64_t done, std::uint64_t total) {
+    std::string text = std::to_string(done);
+    if (total != 0) text += '/' + std::to_string(total);
+    ShowProgressLine(text + ' ' + what);
+    return true;
+}
+
+bool CliUserInterface::CopyProgress(const CopyProgressInfo& p) {
+    char sizes[64];
+    std::snprintf(sizes, sizeof sizes, "%.1f/%.1f MB", static_cast<double>(p.BytesDone) / 1e6,
+                  static_cast<double>(p.BytesTotal) / 1e6);
+    ShowProgressLine(std::to_string(p.FilesDone) + '/' + std::to_string(p.FilesTotal) + " files, " + sizes +
+                     ": " + p.File);
     return true;
 }

@@ -1,7 +1,9 @@
 #pragma once
 // The command line's side of the core's UserInterface: each error one line on
 // stderr, a confirmation answered by --yes (else asked on stdin when that is
-// a terminal, else refused), progress as one stderr line rewritten in place.
+// a terminal, else refused), progress as one stderr line rewritten in place
+// when stderr is a terminal (nothing otherwise: a log file gets no
+// carriage-return clutter).
 #include "common/user_interface.h"
 
 #include <iosfwd>
@@ -10,9 +12,10 @@ class CliUserInterface : public UserInterface {
   public:
     // `assumeYes`: --yes was given. `interactive`: stdin is a terminal, so a
     // person can answer questions on it.
-    // `eraseLine`: err is a terminal that understands the erase-to-end sequence.
+    // `progressLine`: err is a terminal, where progress is one line rewritten
+    // in place (carriage return and the erase-to-end sequence).
     CliUserInterface(bool assumeYes, bool interactive, std::istream& in, std::ostream& err,
-                     bool eraseLine = false);
+                     bool progressLine = false);
     // The program's own streams; interactive when stdin is a terminal.
     explicit CliUserInterface(bool assumeYes);
     ~CliUserInterface() override;
@@ -20,6 +23,7 @@ class CliUserInterface : public UserInterface {
     void ShowError(const std::string& text) override;
     bool Confirm(const std::string& text) override;
     bool Progress(const std::string& what, std::uint64_t done, std::uint64_t total) override;
+    bool CopyProgress(const CopyProgressInfo& p) override;
 
     int ErrorCount() const { return errors_; }
 
@@ -31,7 +35,10 @@ class CliUserInterface : public UserInterface {
     bool interactive_;
     std::istream& in_;
     std::ostream& err_;
-    bool eraseLine_;
+    // Rewrites the progress line with `text`.
+    void ShowProgressLine(const std::string& text);
+
+    bool progressLine_;
     bool progressOpen_ = false;
     int errors_ = 0;
 };

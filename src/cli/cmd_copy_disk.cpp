@@ -1,26 +1,72 @@
-// brantovel-cli copy-disk SOURCE TARGET [--yes]: copies one stored disk folder
-// as the copy disk dialog does (part files at its top discarded first).
+// brantovel-cli copy-disk: copies one stored disk folder as the copy disk
+// dialog does (part files at its top left out), either named by its folder
+// (SOURCE TARGET) or by printer and disk number in the archive of the
+// settings (PRINTER DISK TARGET).
+#include "cli_copy_tools.h"
 #include "cli_registry.h"
 #include "cli_user_interface.h"
+#include "common/part_file_control.h"
+#include "settings/TQor_Params_class.h"
+#include "tools/CopyDisk_model.h"
 #include "tools/folder_copy.h"
+
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 struct CopyDiskArgs {
-    std::string source;
-    std::string target;
+    std::vector<std::string> positional;
     bool yes = false;
 };
 
-CliCommandRegistration registration("copy-disk", [](CLI::App& app, CliOptions&) {
+const char* const kFooter =
+    "Forms:\n"
+    "  copy-disk SOURCE TARGET          SOURCE is a disk folder, e.g. /srv/archive/ABC_12345678.007\n"
+    "  copy-disk PRINTER DISK TARGET    the disk of the archive in the settings, e.g. ABC12345678 7 "
+    "/media/usb\n"
+    "The copy lands in TARGET followed by the disk folder's path below the mount point of its file\n"
+    "system: /srv/archive/ABC_12345678.007 on / copied to /media/usb gives\n"
+    "/media/usb/srv/archive/ABC_12345678.007/. Part files at the top of the disk folder (a report\n"
+    "still arriving) are left out; the source is never changed. An earlier copy in that place is\n"
+    "replaced only after confirmation (--yes, or a question when stdin is a terminal).\n"
+    "Progress is shown on stderr when it is a terminal. Exit status 0 when the copy was made, 1 otherwise.";
+
+int CopyByPrinterAndDisk(const CliOptions& options, const std::string& printer, const std::string& disk,
+                         const std::string& target, CliUserInterface& ui) {
+    TQor_Params params(DefaultSettingsEnv(options.registry));
+    NoPartFile noArchiver; // see cli_copy_tools.h
+    TCopyDiskModel model(params, noArchiver);
+    if (!model.Select(printer, disk)) {
+        std::cerr << "brantovel-cli copy-disk: the archive " << params.FArchiveDir << " holds no disk "
+                  << disk << " of the printer " << printer << "\n";
+        for (std::size_t p = 0; p < model.Printers().size(); ++p) {
+            model.SelectPrinter(static_cast<int>(p));
+            std::cerr << "  " << model.Printers()[p] << ":";
+            for (const std::string& d : model.Disks())
+                std::cerr << ' ' << d;
+            std::cerr << '\n';
+        }
+        return 1;
+    }
+    model.Target = target;
+    return model.Accept(ui) && ui.ErrorCount() == 0 ? 0 : 1;
+}
+
+CliCommandRegistration registration("copy-disk", [](CLI::App& app, CliOptions& options) {
     auto args = std::make_shared<CopyDiskArgs>();
-    auto* sub =
-        app.add_subcommand("copy-disk", "Copy one stored disk folder (printer and disk number) to a folder");
-    sub->add_option("SOURCE", args->source, "The disk folder, e.g. /archive/ABC_12345678.007")->required();
-    sub->add_option("TARGET", args->target, "The folder that receives the copy")->required();
+    auto* sub = app.add_subcommand("copy-disk", "Copy one stored disk (printer and disk number) to a folder");
+    sub->footer(kFooter);
+    sub->add_option("ARGS", args->positional, "SOURCE TARGET, or PRINTER DISK TARGET")
+        ->required()
+        ->expected(2, 3);
     sub->add_flag("--yes,-y", args->yes, "Answer yes to every question (replacing an earlier copy)");
-    return [args] {
+    return [args, &options] {
         CliUserInterface ui(args->yes);
-        const bool copied = CopyDiskFolder(args->source, args->target, ui);
+        const std::vector<std::string>& a = args->positional;
+        if (a.size() == 3) return CopyByPrinterAndDisk(options, a[0], a[1], a[2], ui);
+        const bool copied = CopyDiskFolder(a[0], a[1], ui);
         return copied && ui.ErrorCount() == 0 ? 0 : 1;
     };
 });

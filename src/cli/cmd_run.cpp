@@ -51,8 +51,7 @@ int Run(const CliOptions& global, const RunOptions& opt) {
             params.OverrideForRun(&TQor_Params::FArchiveDir, AddLastChar(opt.archive, '/'));
         archiveDir = params.FArchiveDir;
     }
-    std::error_code ec;
-    if (archiveDir.empty() || !std::filesystem::is_directory(archiveDir, ec)) {
+    if (!params.EnsureDefaultArchiveFolder()) {
         Line("Brak dostępu do folderu archiwizacji. (" + archiveDir + ")");
         return 1;
     }

@@ -18,16 +18,23 @@ int main(int argc, char** argv) {
                  "Serves the printer's serial link, keeps the archive and its key files, and checks them."};
     app.set_version_flag("--version", std::string("brantovel-cli ") + BRANTOVEL_VERSION);
     CliOptions options;
-    app.add_option("--registry", options.registry,
-                   "Settings store (hive file); default $BRANTOVEL_REGISTRY, else "
-                   "$XDG_CONFIG_HOME/brantovel/registry.reg");
+    // The global options: accepted before the subcommand and after it, and
+    // shown in every subcommand's --help.
+    const auto addGlobalOptions = [&options](CLI::App& on) {
+        on.add_option("--registry", options.registry,
+                      "Settings store (hive file); default $BRANTOVEL_REGISTRY, else "
+                      "$XDG_CONFIG_HOME/brantovel/registry.reg");
+    };
+    addGlobalOptions(app);
     app.require_subcommand(1);
 
     std::map<CLI::App*, std::function<int()>> runners;
     for (auto& [name, registrar] : CliCommands()) {
         (void)name;
         auto run = registrar(app, options);
-        runners[app.get_subcommands({}).back()] = std::move(run);
+        CLI::App* sub = app.get_subcommands({}).back();
+        addGlobalOptions(*sub);
+        runners[sub] = std::move(run);
     }
     try {
         app.parse(argc, argv);

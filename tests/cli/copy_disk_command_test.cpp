@@ -1,4 +1,8 @@
 // brantovel-cli copy-disk run as a program: exit codes and its stderr lines.
+#include "child_process.h"
+#include "platform/volumes.h"
+#include "pty.h"
+#include "settings/TQor_Params_class.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -20,10 +24,10 @@ struct Outcome {
     std::string stderrText;
 };
 
-Outcome RunCopyDisk(const TempDir& temp, const std::string& args) {
+Outcome RunCopyDisk(const TempDir& temp, const std::string& args, const std::string& globalArgs = "") {
     const fs::path err = temp.path() / "stderr.txt";
-    const std::string command = std::string(BRANTOVEL_BINARY_DIR) + "/brantovel-cli copy-disk " + args +
-                                " </dev/null 2>" + err.string() + " >/dev/null";
+    const std::string command = std::string(BRANTOVEL_BINARY_DIR) + "/brantovel-cli " + globalArgs +
+                                " copy-disk " + args + " </dev/null 2>" + err.string() + " >/dev/null";
     const int status = std::system(command.c_str());
     std::ifstream in(err);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
@@ -60,6 +64,50 @@ TEST(CopyDiskCommand, CopiesTheStoredDiskAndAsksBeforeReplacingACopy) {
     Outcome replaced = RunCopyDisk(temp, source + " " + target + " --yes");
     EXPECT_EQ(replaced.exitCode, 0) << replaced.stderrText;
     EXPECT_TRUE(fs::exists(place / "2012/02/25/0001.txt"));
+    // stderr is a file here: no progress line, no carriage returns.
+    EXPECT_EQ(replaced.stderrText.find('\r'), std::string::npos) << replaced.stderrText;
+}
+
+// The disk named by printer and number is looked up in the archive of the settings.
+TEST(CopyDiskCommand, PrinterAndDiskFromTheArchiveOfTheSettings) {
+    TempDir temp;
+    const fs::path hive = temp.path() / "registry.reg";
+    const fs::path archive = temp.path() / "archive";
+    {
+        TQor_Params params(
+            TSettingsEnv{hive, temp.path() / "bin/brantovel", temp.path() / "autostart", archive});
+        params.FArchiveDir = archive.string() + "/";
+        params.WriteParams();
+    }
+    Write(archive / "ABC_12345678.007/2012/02/25/0001.txt", "report");
+    Write(archive / "ABC_12345678.008/2012/02/26/0001.txt", "report");
+    const std::string target = temp.dir() + "usb";
+    const fs::path real = fs::canonical(archive / "ABC_12345678.007");
+    const fs::path place = fs::path(target) / real.lexically_relative(MountPointOf(real.string()));
+
+    Outcome copied = RunCopyDisk(temp, "abc12345678 7 " + target, "--registry " + hive.string());
+    EXPECT_EQ(copied.exitCode, 0) << copied.stderrText;
+    EXPECT_TRUE(fs::exists(place / "2012/02/25/0001.txt")) << place;
+
+    Outcome missing = RunCopyDisk(temp, "ABC_12345678 9 " + target, "--registry " + hive.string());
+    EXPECT_EQ(missing.exitCode, 1);
+    EXPECT_NE(missing.stderrText.find("ABC 12345678: 007 008"), std::string::npos) << missing.stderrText;
+}
+
+// On a terminal the progress is one line rewritten in place.
+TEST(CopyDiskCommand, ProgressLineOnATerminal) {
+    TempDir temp;
+    const std::string source = temp.dir() + "archive/ABC_12345678.007";
+    Write(source + "/2012/02/25/0001.txt", "report");
+    Write(source + "/2012/02/25/0001.skt", "key");
+    TestPty terminal;
+    ChildProcess cli(std::string(BRANTOVEL_BINARY_DIR) + "/brantovel-cli",
+                     {"copy-disk", source, temp.dir() + "copies", "--yes"}, terminal.SlavePath());
+    EXPECT_EQ(cli.Wait(std::chrono::seconds(20)), 0);
+    const TestPty::Bytes bytes = terminal.Read(4096, std::chrono::milliseconds(500));
+    const std::string shown(bytes.begin(), bytes.end());
+    EXPECT_NE(shown.find("\r\x1b[K1/2 files"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\r\x1b[K2/2 files"), std::string::npos) << shown;
 }
 
 TEST(CopyDiskCommand, MissingSourceIsAnError) {

@@ -50,3 +50,32 @@ TEST(SettingsCommand, AutostartEntryNeverStartsTheCommandLineProgram) {
     }
 }
 } // namespace
+
+namespace {
+// Runs brantovel-cli with exactly `args`; its output lands in out.txt.
+int RunCliAsTyped(const TempDir& dir, const std::string& args) {
+    const std::string command = "XDG_CONFIG_HOME='" + dir.path().string() + "' BRANTOVEL_REGISTRY= '" + kCli +
+                                "' " + args + " > '" + (dir.path() / "out.txt").string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+} // namespace
+
+TEST(SettingsCommand, GlobalOptionsWorkBeforeAndAfterTheSubcommand) {
+    TempDir dir;
+    const std::string hive = "'" + (dir.path() / "elsewhere.reg").string() + "'";
+    ASSERT_EQ(RunCliAsTyped(dir, "settings --registry " + hive + " --port /dev/ttyUSB3"), 0)
+        << ReadAll(dir.path() / "out.txt");
+    ASSERT_EQ(RunCliAsTyped(dir, "--registry " + hive + " settings"), 0);
+    EXPECT_NE(ReadAll(dir.path() / "out.txt").find("ComPort: /dev/ttyUSB3\n"), std::string::npos)
+        << ReadAll(dir.path() / "out.txt");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "brantovel" / "registry.reg"))
+        << "the default store is left alone";
+
+    for (const std::string name : {"run", "settings", "ports", "verify", "copy-disk"}) {
+        ASSERT_EQ(RunCliAsTyped(dir, name + " --help"), 0) << name;
+        EXPECT_NE(ReadAll(dir.path() / "out.txt").find("--registry"), std::string::npos)
+            << name << " --help:\n"
+            << ReadAll(dir.path() / "out.txt");
+    }
+}

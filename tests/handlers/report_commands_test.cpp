@@ -219,6 +219,69 @@ TEST_F(HandlerTest, RestartInTheMiddleOfAPartModeReport) {
     EXPECT_EQ(ReadAll(Disk(7) / "2012/02/25/0003.txt"), "first half, second half");
 }
 
+// The report key job moves a part file into its dated folder and saves the
+// new path; the program may end at any step of that. After the restart the
+// printer repeats command 5, and the report must be found, keyed and kept.
+TEST_F(HandlerTest, ReportSurvivesACrashAtEachStepOfItsMove) {
+    const struct {
+        const char* step;
+        bool pathSaved;     // the saved current report names the target
+        bool partFileLeft;  // the part file still holds the report
+        const char* target; // what lies at the target (nullptr: nothing)
+    } cases[] = {
+        {"before anything", false, true, nullptr},
+        {"before anything, an older copy at the target", false, true, "older copy"},
+        {"path saved", true, true, "older copy"},
+        {"path saved, older copy deleted", true, true, nullptr},
+        {"moved", true, false, "<report>"},
+    };
+    OpenDisk7();
+    std::uint16_t number = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        ++number;
+        const std::string text = "report " + std::to_string(number) + " of the day\n";
+        char name[16];
+        std::snprintf(name, sizeof name, "%.4u.txt", number);
+        const fs::path part = Disk(7) / name;
+        const fs::path target = Disk(7) / "2012/02/25" / name;
+        ASSERT_EQ(StatusOf(OpenReport(kPrinter, 7, number, kDay, 100, 2)), 0xAA);
+        ASSERT_EQ(StatusOf(WriteReportPart(text)), 0xAA);
+
+        arch.reset(); // the program ends in the middle of the move
+        if (!c.partFileLeft) fs::remove(part);
+        if (c.target) WriteAll(target, std::string(c.target) == "<report>" ? text : c.target);
+        {
+            std::lock_guard lk(params->SettingsLock);
+            params->fCurrentReportFile = (c.pathSaved ? target : part).string();
+            params->WriteParams(false);
+        }
+        Restart();
+
+        ASSERT_EQ(StatusOf(CloseReport(KeyOf(9), kPrinter, 7, number, kDay, text.size())), 0x00);
+        Reply r = Poll(5);
+        ASSERT_EQ(r.Status, 0xAA);
+        EXPECT_EQ(Bytes(r, 25, 20), Sha1Of(text));
+        EXPECT_EQ(ReadAll(target), text);
+        EXPECT_FALSE(fs::exists(part));
+        EXPECT_EQ(Stored().fCurrentReportFile, target.string());
+        ASSERT_EQ(StatusOf(ConfirmReport(0xAA)), 0xAA);
+    }
+}
+
+// The job never puts an empty or missing part file in the place of a report.
+TEST_F(HandlerTest, AnEmptyPartFileNeverReplacesAStoredReport) {
+    OpenDisk7();
+    ASSERT_EQ(StatusOf(OpenReport(kPrinter, 7, 4, kDay, 100, 2)), 0xAA);
+    const fs::path target = Disk(7) / "2012/02/25/0004.txt";
+    WriteAll(target, "the report");
+    ASSERT_EQ(StatusOf(CloseReport(KeyOf(9), kPrinter, 7, 4, kDay, 0)), 0x00);
+    ASSERT_EQ(Poll(5).Status, 0xAA);
+    EXPECT_EQ(ReadAll(target), "the report");
+    EXPECT_FALSE(fs::exists(Disk(7) / "0004.txt"));
+    EXPECT_EQ(Stored().fCurrentReportFile, target.string());
+}
+
 TEST_F(HandlerTest, RestartRecreatesAMissingPartFile) {
     OpenDisk7();
     ASSERT_EQ(StatusOf(OpenReport(kPrinter, 7, 3, kDay, 100, 2)), 0xAA);

@@ -31,6 +31,7 @@ class ArhiverTest : public ::testing::Test {
         o.PortFactory = [this] {
             auto p = std::make_unique<FakeComPort>();
             p->ThrowOnOpen = throwOnOpen;
+            p->HangupWithinNextOpens = hangupsWithinOpen;
             port = p.get();
             return std::unique_ptr<TCustomComPort>(std::move(p));
         };
@@ -84,6 +85,7 @@ class ArhiverTest : public ::testing::Test {
     std::unique_ptr<TQor_Arhiver> arch;
 
     bool throwOnOpen = false;
+    int hangupsWithinOpen = 0;
     bool trace = false;
 
     std::mutex m;

@@ -51,3 +51,14 @@ TEST_F(ArhiverTest, HangupClosesThePortAndReopensItWhenTheDeviceIsBack) {
     EXPECT_EQ(port->Log(), (std::vector<std::string>{"close", "open", "purge in out"}));
     EXPECT_EQ(Exchange(PlainFrame(1)).size(), 1u);
 }
+
+TEST_F(ArhiverTest, HangupWhileThePortOpensIsNotLost) {
+    // The device goes away in the moment the port opens: the re-check must
+    // still find the dead port and open it afresh once the device is back.
+    hangupsWithinOpen = 1;
+    Start();
+    ASSERT_TRUE(WaitFor(devChanges, 1));
+    EXPECT_EQ(port->Log(),
+              (std::vector<std::string>{"baud 7", "open", "purge in out", "close", "open", "purge in out"}));
+    EXPECT_EQ(Exchange(PlainFrame(1)).size(), 1u);
+}

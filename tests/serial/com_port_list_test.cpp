@@ -55,3 +55,29 @@ TEST(ComPortListTest, IsComPortIgnoresLetterCaseOfListedPorts) {
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     EXPECT_TRUE(IsComPort(upper));
 }
+
+TEST(ComPortListTest, APortNameIsOpenedAsItsListEntryIsWritten) {
+    const std::vector<std::string> ports = {"/dev/ttyS0", "/dev/ttyUSB0", "/dev/ttyusb0", "/dev/ttyACM1"};
+    const struct {
+        std::string typed, listed;
+    } cases[] = {
+        {"/dev/ttyACM1", "/dev/ttyACM1"},
+        {"/dev/ttyacm1", "/dev/ttyACM1"},
+        {"/DEV/TTYS0", "/dev/ttyS0"},
+        {"/dev/ttyusb0", "/dev/ttyusb0"},
+        {"/dev/ttyUSB0", "/dev/ttyUSB0"},
+        {"/DEV/TTYUSB0", "/dev/ttyUSB0"},
+        {"/dev/ttyS1", ""},
+        {" /dev/ttyS0", ""},
+        {"  ", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FindComPort(ports, c.typed), c.listed) << '"' << c.typed << '"';
+
+    std::vector<std::string> present;
+    if (!EnumComPorts(present)) return; // the rest needs serial hardware
+    std::string upper = present.front();
+    for (char& ch : upper)
+        ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(ComPortDevicePath(upper), present.front());
+}

@@ -62,3 +62,34 @@ TEST(DeviceWatchTest, FollowsANewWatchedPath) {
 TEST(DeviceWatchTest, StopsCleanlyWithAMissingFolder) {
     DeviceWatch watch([] {}, "/nonexistent-folder/printer");
 }
+
+TEST(DeviceWatchTest, FollowsThePortThroughItsFolderGoingAndComingBack) {
+    // As /dev/serial/by-id/ does: the last adapter out takes the folder with
+    // it, and the next one plugged in brings the folder and then the link.
+    TestPty first, second;
+    TempDir dir;
+    const auto folder = dir.path() / "serial" / "by-id";
+    std::filesystem::create_directories(folder);
+    ChangeCounter counter;
+    DeviceWatch watch([&] { counter.Notify(); }, (folder / "usb-printer").string());
+    {
+        PortLink link(folder / "usb-printer");
+        link.PointTo(first.SlavePath());
+        ASSERT_TRUE(counter.WaitBeyond(0));
+    }
+    int seen = counter.Count();
+    std::filesystem::remove_all(dir.path() / "serial");
+    ASSERT_TRUE(counter.WaitBeyond(seen)) << "the folder went with the port";
+
+    for (const auto& port : {&second, &first}) {
+        seen = counter.Count();
+        std::filesystem::create_directories(folder);
+        PortLink link(folder / "usb-printer");
+        link.PointTo(port->SlavePath());
+        ASSERT_TRUE(counter.WaitBeyond(seen)) << "the link came back";
+        seen = counter.Count();
+        link.Remove();
+        ASSERT_TRUE(counter.WaitBeyond(seen)) << "the link went again";
+        std::filesystem::remove_all(dir.path() / "serial");
+    }
+}

@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/clock.h"
+#include "settings/autostart_entry.h"
 #include "settings/registry_hive.h"
 #include "settings/settings_dates.h"
 #include "settings_fixture.h"
+
+#include <cstdlib>
+#include <optional>
 
 namespace {
 const std::string kCurrent = "Current cash register";
@@ -244,7 +248,7 @@ TEST_F(SettingsTest, AutostartEntryIsWrittenWithTheExactPathAndRemovedOnlyByAnAd
     const fs::path entry = env.AutostartDir / "obel-zaltro-57du.desktop";
     std::string text = ReadFile(entry);
     EXPECT_NE(text.find("\nName=OBEL Zaltro 57DU\n"), std::string::npos) << text;
-    EXPECT_NE(text.find("\nExec=" + env.ProgramFile.string() + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("\nExec=\"" + env.ProgramFile.string() + "\"\n"), std::string::npos) << text;
     EXPECT_NE(env.ProgramFile.string().find(' '), std::string::npos);
     EXPECT_TRUE(TQor_Params(env).fAutoStart);
 
@@ -255,6 +259,27 @@ TEST_F(SettingsTest, AutostartEntryIsWrittenWithTheExactPathAndRemovedOnlyByAnAd
     p.WriteParams(true);
     EXPECT_FALSE(fs::exists(entry));
     EXPECT_FALSE(TQor_Params(env).fAutoStart);
+}
+
+TEST_F(SettingsTest, AutostartExecQuotesTheProgramPathAndReadsBackPlain) {
+    // What a desktop session must find in Exec= for each program path.
+    const struct {
+        std::string program, exec;
+    } cases[] = {
+        {"/usr/bin/brantovel", "/usr/bin/brantovel"},
+        {"/opt/my programs/brantovel", "\"/opt/my programs/brantovel\""},
+        {"/opt/100%/brantovel", "/opt/100%%/brantovel"},
+        {"/opt/100% sure/brantovel", "\"/opt/100%% sure/brantovel\""},
+        {"/opt/a\"b$c`d/brantovel", "\"/opt/a\\\\\"b\\\\$c\\\\`d/brantovel\""},
+        {"/opt/back\\slash/brantovel", "\"/opt/back\\\\\\\\slash/brantovel\""},
+    };
+    TAutostartFolder run(env.AutostartDir);
+    for (const auto& c : cases) {
+        run.WriteValue(kAutostartValueName, c.program);
+        const std::string text = ReadFile(env.AutostartDir / std::string(kAutostartFileName));
+        EXPECT_NE(text.find("\nExec=" + c.exec + "\n"), std::string::npos) << c.program << "\n" << text;
+        EXPECT_EQ(run.ReadValue(kAutostartValueName), c.program);
+    }
 }
 
 TEST_F(SettingsTest, AutostartEntryIsFoundByItsNameIgnoringCase) {
@@ -268,7 +293,7 @@ TEST_F(SettingsTest, AutostartEntryIsFoundByItsNameIgnoringCase) {
     // Saving rewrites that entry rather than adding a second one; deleting removes it.
     p.WriteParams(true);
     EXPECT_FALSE(std::filesystem::exists(env.AutostartDir / "obel-zaltro-57du.desktop"));
-    EXPECT_NE(ReadFile(env.AutostartDir / "zaltro.desktop").find("Exec=" + env.ProgramFile.string()),
+    EXPECT_NE(ReadFile(env.AutostartDir / "zaltro.desktop").find("Exec=\"" + env.ProgramFile.string()),
               std::string::npos);
     p.fAutoStart = false;
     p.WriteParams(true);
@@ -297,4 +322,59 @@ TEST_F(SettingsTest, ValuesGivenForOneRunAreNotSaved) {
     EXPECT_EQ(next.fComPort, "/dev/ttyUSB0");
     EXPECT_EQ(next.FArchiveDir, "/srv/archive/");
     EXPECT_EQ(next.fCurrentDiskNumber, 5);
+}
+
+namespace {
+// Sets an environment variable for one scope and puts the old value back.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+} // namespace
+
+TEST_F(SettingsTest, DefaultArchiveLivesInTheUsersDataFolderNotBesideTheProgram) {
+    // The test program's own folder (a build tree) is writable: it must still not be the default.
+    const std::string home = (tmp.path() / "home").string();
+    ScopedEnv homeVar("HOME", home.c_str());
+    {
+        const std::string data = (tmp.path() / "data").string();
+        ScopedEnv dataVar("XDG_DATA_HOME", data.c_str());
+        EXPECT_EQ(DefaultSettingsEnv().DefaultArchiveDir, tmp.path() / "data" / "brantovel");
+    }
+    for (const char* unusable : {static_cast<const char*>(nullptr), "", "relative/data"}) {
+        ScopedEnv dataVar("XDG_DATA_HOME", unusable);
+        EXPECT_EQ(DefaultSettingsEnv().DefaultArchiveDir,
+                  tmp.path() / "home" / ".local" / "share" / "brantovel")
+            << (unusable ? unusable : "(unset)");
+    }
+}
+
+TEST_F(SettingsTest, OnlyTheDefaultArchiveFolderIsMadeOnFirstUse) {
+    namespace fs = std::filesystem;
+    env.DefaultArchiveDir = tmp.path() / "data" / "brantovel";
+    TQor_Params p(env);
+    EXPECT_TRUE(p.EnsureDefaultArchiveFolder());
+    EXPECT_TRUE(fs::is_directory(env.DefaultArchiveDir));
+
+    p.FArchiveDir = (tmp.path() / "chosen").string() + "/";
+    EXPECT_FALSE(p.EnsureDefaultArchiveFolder());
+    EXPECT_FALSE(fs::exists(tmp.path() / "chosen")) << "a folder the user chose is never made up";
 }

@@ -9,16 +9,18 @@ FakeComPort::~FakeComPort() {
 }
 
 void FakeComPort::Open() {
-    std::lock_guard lk(m_);
+    std::unique_lock lk(m_);
     if (open_) return;
     if (ThrowOnOpen) throw EComPort(1, 16, name_);
     open_ = true;
     stop_ = false;
-    hangup_ = false;
+    hangup_ = HangupWithinNextOpens > 0;
+    if (hangup_) --HangupWithinNextOpens;
     threadEnded_ = false;
-    ++threadsStarted_;
+    const std::uint64_t started = ++threadsStarted_;
     log_.push_back("open");
     thread_ = std::thread([this] { EventThread(); });
+    if (hangup_) cv_.wait(lk, [&] { return threadsEnded_ >= started; });
 }
 
 void FakeComPort::Close() {

@@ -59,7 +59,10 @@ class FakeComPort : public TCustomComPort {
 
     // Failure injection.
     bool ThrowOnOpen = false; // Open raises EComPort 1
-    int FailNextWrites = 0;   // that many Writes raise EComPort 2
+    // The device hangs up during that many next Opens: OnHangup has been raised
+    // (on the event thread, which then ends) before Open returns.
+    int HangupWithinNextOpens = 0;
+    int FailNextWrites = 0; // that many Writes raise EComPort 2
 
   private:
     void EventThread();

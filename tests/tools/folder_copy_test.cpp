@@ -6,8 +6,11 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "common/user_interface.h"
+#include "platform/file_copy.h"
+#include "platform/volumes.h"
 #include "temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -32,13 +35,16 @@ class RecordingUi : public SilentUserInterface {
         ++confirmations;
         return SilentUserInterface::Confirm(text);
     }
-    bool Progress(const std::string&, std::uint64_t done, std::uint64_t total) override {
-        lastDone = done;
-        lastTotal = total;
-        return true;
+    bool CopyProgress(const CopyProgressInfo& p) override {
+        lastDone = p.FilesDone;
+        lastTotal = p.FilesTotal;
+        lastBytes = p.BytesDone;
+        lastBytesTotal = p.BytesTotal;
+        return p.FilesDone < cancelAfter;
     }
     int confirmations = 0;
-    std::uint64_t lastDone = 0, lastTotal = 0;
+    std::uint64_t lastDone = 0, lastTotal = 0, lastBytes = 0, lastBytesTotal = 0;
+    std::uint64_t cancelAfter = UINT64_MAX;
 };
 
 // A disk folder as the archive holds it while a report is still arriving.
@@ -56,7 +62,11 @@ class CopyDiskFolderTest : public ::testing::Test {
         Write(source / "2012/02/25/0025.txt", "report 25");
         Write(source / "2012/02/25/0025.skt", "key 25");
         target = tmp.dir() + "deep/new/Archive/";
-        place = fs::path(target + (tmp.path() / "media/sd/ABC_12345678.001").relative_path().string());
+        // The temporary folder plays the drive (a card's mount point).
+        place = fs::path(target) / "media/sd/ABC_12345678.001";
+    }
+    bool Copy(const std::string& from, const std::string& to, UserInterface& ui) {
+        return CopyDiskFolder(from, to, ui, tmp.dir());
     }
     std::string Source() const { return source.string() + "/"; }
 
@@ -65,31 +75,50 @@ class CopyDiskFolderTest : public ::testing::Test {
     std::string target;
 };
 
-TEST_F(CopyDiskFolderTest, DropsPartFilesCreatesTargetAndCopiesTheTree) {
+TEST_F(CopyDiskFolderTest, LeavesPartFilesOutCreatesTargetAndCopiesTheTree) {
     RecordingUi ui;
-    ASSERT_TRUE(CopyDiskFolder(Source(), target, ui)) << ui.errors;
+    ASSERT_TRUE(Copy(Source(), target, ui)) << ui.errors;
     EXPECT_EQ(ui.errors, "");
 
-    for (const char* gone : {"0003.txt", "0003.skt", "notes 2011.txt", "żółw 2011.txt", "żółw skt"}) {
-        EXPECT_FALSE(fs::exists(source / gone)) << gone;
-        EXPECT_FALSE(fs::exists(place / gone)) << gone;
+    // Part files (any name holding four digits, a character and "txt") and
+    // their key files stay where they are and are not copied.
+    for (const char* partFile : {"0003.txt", "0003.skt", "notes 2011.txt", "żółw 2011.txt", "żółw skt"}) {
+        EXPECT_TRUE(fs::exists(source / partFile)) << partFile;
+        EXPECT_FALSE(fs::exists(place / partFile)) << partFile;
     }
+    EXPECT_EQ(Read(source / "0003.txt"), "part");
     EXPECT_EQ(Read(place / "etykieta_001.txt"), "label");
     EXPECT_EQ(Read(place / "etykieta_001.skt"), "label key");
     EXPECT_EQ(Read(place / "2012/02/25/0025.txt"), "report 25");
     EXPECT_EQ(Read(place / "2012/02/25/0025.skt"), "key 25");
     EXPECT_EQ(ui.lastDone, 4u);
     EXPECT_EQ(ui.lastTotal, 4u);
+    EXPECT_EQ(ui.lastBytes, ui.lastBytesTotal);
+    EXPECT_EQ(ui.lastBytesTotal, std::string("labellabel keyreport 25key 25").size());
     EXPECT_EQ(ui.confirmations, 0); // nothing to replace yet
+}
+
+TEST_F(CopyDiskFolderTest, LeavesOutTheTemporaryFilesOfWritesACrashCutOff) {
+    const char* leftovers[] = {"etykieta_001.skt.0123456789abcdef12.tmp",
+                               "2012/02/25/0025.skt.fedcba98765432100.tmp"};
+    for (const char* name : leftovers)
+        Write(source / name, "half a key");
+    Write(source / "notes.tmp", "a file of the user's"); // not a write's temporary file
+    RecordingUi ui;
+    ASSERT_TRUE(Copy(Source(), target, ui)) << ui.errors;
+    for (const char* name : leftovers)
+        EXPECT_FALSE(fs::exists(place / name)) << name;
+    EXPECT_EQ(Read(place / "notes.tmp"), "a file of the user's");
+    EXPECT_EQ(ui.lastTotal, 5u);
 }
 
 TEST_F(CopyDiskFolderTest, SecondCopyReplacesTheFirstInsteadOfNesting) {
     RecordingUi ui;
-    ASSERT_TRUE(CopyDiskFolder(Source(), target, ui));
+    ASSERT_TRUE(Copy(Source(), target, ui));
     Write(place / "stale.txt", "only in the old copy");
     Write(source / "etykieta_001.txt", "label v2");
 
-    ASSERT_TRUE(CopyDiskFolder(Source(), target, ui)) << ui.errors;
+    ASSERT_TRUE(Copy(Source(), target, ui)) << ui.errors;
     EXPECT_EQ(ui.confirmations, 1);
     EXPECT_FALSE(fs::exists(place / "stale.txt"));
     EXPECT_FALSE(fs::exists(place / "ABC_12345678.001"));
@@ -103,8 +132,8 @@ TEST_F(CopyDiskFolderTest, FoldersAreFoundWhateverTheLetterCaseGiven) {
     Write(place / "stale.txt", "only in the old copy");
     RecordingUi ui;
     const std::string source = tmp.dir() + "MEDIA/SD/abc_12345678.001/";
-    ASSERT_TRUE(CopyDiskFolder(source, tmp.dir() + "deep/NEW/archive/", ui)) << ui.errors;
-    EXPECT_FALSE(fs::exists(this->source / "0003.txt"));
+    ASSERT_TRUE(Copy(source, tmp.dir() + "deep/NEW/archive/", ui)) << ui.errors;
+    EXPECT_FALSE(fs::exists(place / "0003.txt"));
     EXPECT_EQ(Read(place / "etykieta_001.txt"), "label");
     EXPECT_FALSE(fs::exists(place / "stale.txt"));
     EXPECT_EQ(ui.confirmations, 1);
@@ -113,11 +142,11 @@ TEST_F(CopyDiskFolderTest, FoldersAreFoundWhateverTheLetterCaseGiven) {
 
 TEST_F(CopyDiskFolderTest, DeclinedDeletionStopsTheCopy) {
     RecordingUi yes;
-    ASSERT_TRUE(CopyDiskFolder(Source(), target, yes));
+    ASSERT_TRUE(Copy(Source(), target, yes));
     Write(source / "etykieta_002.txt", "new label");
 
     RecordingUi no(false);
-    EXPECT_FALSE(CopyDiskFolder(Source(), target, no));
+    EXPECT_FALSE(Copy(Source(), target, no));
     EXPECT_EQ(no.errors, "Nieudana próba wyczyścienia folderu.\n");
     EXPECT_TRUE(fs::exists(place / "etykieta_001.txt")); // the earlier copy stays whole
     EXPECT_FALSE(fs::exists(place / "etykieta_002.txt"));
@@ -125,7 +154,7 @@ TEST_F(CopyDiskFolderTest, DeclinedDeletionStopsTheCopy) {
 
 TEST_F(CopyDiskFolderTest, MissingSourceReportsTheFailedCopy) {
     RecordingUi ui;
-    EXPECT_FALSE(CopyDiskFolder(tmp.dir() + "media/sd/ABC_12345678.002/", target, ui));
+    EXPECT_FALSE(Copy(tmp.dir() + "media/sd/ABC_12345678.002/", target, ui));
     EXPECT_EQ(ui.errors, "Zawartość dysku nie została skopiowana.\n");
     EXPECT_TRUE(fs::is_directory(target)); // the target was created before the copy was tried
 }
@@ -133,20 +162,82 @@ TEST_F(CopyDiskFolderTest, MissingSourceReportsTheFailedCopy) {
 TEST_F(CopyDiskFolderTest, TargetThatCannotBeCreatedOrIsEmpty) {
     Write(tmp.path() / "file", "a file where a folder should be");
     RecordingUi ui;
-    EXPECT_FALSE(CopyDiskFolder(Source(), tmp.dir() + "file/sub", ui));
+    EXPECT_FALSE(Copy(Source(), tmp.dir() + "file/sub", ui));
     EXPECT_EQ(ui.errors, "Nieudana próba utworzenia folderu " + tmp.dir() + "file/sub/\n");
 
-    EXPECT_THROW(CopyDiskFolder(Source(), "", ui), std::runtime_error);
+    EXPECT_THROW(Copy(Source(), "", ui), std::runtime_error);
+    EXPECT_TRUE(fs::exists(source / "0003.txt"));
 }
 
 // Copying a disk onto the place it already lies in would first delete the
 // source itself; the copy is refused before anything is deleted.
 TEST_F(CopyDiskFolderTest, NeverDeletesItsOwnSource) {
     RecordingUi ui;
-    EXPECT_FALSE(CopyDiskFolder(Source(), "/", ui));
+    EXPECT_FALSE(Copy(Source(), tmp.dir(), ui)); // the place would be the source itself
     EXPECT_EQ(ui.errors, "Zawartość dysku nie została skopiowana.\n");
     EXPECT_EQ(ui.confirmations, 0);
     EXPECT_EQ(Read(source / "2012/02/25/0025.txt"), "report 25");
+}
+
+TEST_F(CopyDiskFolderTest, CancelStopsBetweenFilesAndFails) {
+    RecordingUi ui;
+    ui.cancelAfter = 1;
+    EXPECT_FALSE(Copy(Source(), target, ui));
+    EXPECT_EQ(ui.errors, "Zawartość dysku nie została skopiowana.\n");
+    EXPECT_EQ(ui.lastDone, 1u);
+}
+
+// Without a drive root given, the root is the mount point of the file system
+// holding the source: a folder at the top of a mounted file system lands at
+// the top of the target.
+TEST(CopyDiskFolderDriveRoot, IsTheMountPointOfTheSource) {
+    TempDir tmp;
+    const std::string root = MountPointOf(fs::canonical(tmp.path()).string());
+    const fs::path below = fs::canonical(tmp.path()).lexically_relative(root);
+    Write(tmp.path() / "ABC_12345678.001/etykieta_001.txt", "label");
+    TempDir target;
+    SilentUserInterface ui;
+    ASSERT_TRUE(CopyDiskFolder(tmp.dir() + "ABC_12345678.001", target.dir(), ui)) << ui.errors;
+    EXPECT_EQ(Read(target.path() / below / "ABC_12345678.001/etykieta_001.txt"), "label");
+}
+
+TEST(MountPoints, LongestMountedParentWithEscapesUndone) {
+    const std::string table = "22 1 8:2 / / rw,relatime shared:1 - ext4 /dev/sda2 rw\n"
+                              "40 22 0:30 / /media rw - tmpfs tmpfs rw\n"
+                              "41 40 8:17 / /media/shop/MY\\040CARD rw - vfat /dev/sdb1 rw\n"
+                              "42 22 0:31 / /srv/arch rw - tmpfs tmpfs rw\n";
+    const struct {
+        const char* path;
+        const char* mountPoint;
+    } cases[] = {
+        {"/media/shop/MY CARD/ABC_12345678.007", "/media/shop/MY CARD"},
+        {"/media/shop/MY CARD", "/media/shop/MY CARD"},
+        {"/media/shop/MY CARDS/x", "/media"},
+        {"/srv/archive/ABC_12345678.007", "/"}, // /srv/arch is not a parent of /srv/archive
+        {"/srv/arch/ABC_12345678.007", "/srv/arch"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MountPointFromTable(table, c.path), c.mountPoint) << c.path;
+    const std::vector<MountEntry> entries = ParseMountInfo(table);
+    ASSERT_EQ(entries.size(), 4u);
+    EXPECT_EQ(entries[2].Major, 8u);
+    EXPECT_EQ(entries[2].Minor, 17u);
+    EXPECT_EQ(MountPointOf("/proc/self/fd"), "/proc");
+}
+
+TEST(FolderHelpers, CopiesFileBytesWhateverTheFileReportsAsItsSize) {
+    TempDir tmp;
+    Write(tmp.path() / "a.txt", std::string(300'000, 'x'));
+    EXPECT_EQ(CopyRegularFile(tmp.dir() + "a.txt", tmp.dir() + "b.txt"), 300'000u);
+    EXPECT_EQ(Read(tmp.path() / "b.txt"), std::string(300'000, 'x'));
+    Write(tmp.path() / "empty.txt", "");
+    EXPECT_EQ(CopyRegularFile(tmp.dir() + "empty.txt", tmp.dir() + "b.txt"), 0u); // replaces
+    EXPECT_EQ(fs::file_size(tmp.path() / "b.txt"), 0u);
+    // A /proc file reports no size but has content.
+    EXPECT_GT(CopyRegularFile("/proc/self/status", tmp.dir() + "status"), 0u);
+    EXPECT_NE(Read(tmp.path() / "status").find("Name:"), std::string::npos);
+    EXPECT_THROW(CopyRegularFile(tmp.dir() + "missing", tmp.dir() + "c"), std::system_error);
+    EXPECT_THROW(CopyRegularFile(tmp.dir(), tmp.dir() + "c"), std::system_error); // a folder
 }
 
 TEST(FolderHelpers, DeleteAndCopy) {

@@ -1,4 +1,4 @@
-// Job 1: remove a disk folder whole, recreate it empty and make it the
+// The disk wipe: remove a disk folder whole, recreate it empty and make it the
 // current disk.
 #include "archive/archive_listing.h"
 #include "archive/archive_names.h"
@@ -6,7 +6,6 @@
 #include "archive/job_steps.h"
 #include "common/text.h"
 #include "settings/TQor_Params_class.h"
-#include "tools/folder_copy.h"
 
 #include <filesystem>
 #include <stdexcept>
@@ -49,7 +48,7 @@ void RunDiskWipeJob(TthrRemoveDirectoryParams& record, TJobContext& context) {
     }
     RequireDiskFolderInArchive(record, archiveDir);
 
-    if (!ShellDeleteFolder(ResolvePath(record.Directory), true)) {
+    if (!DeleteFolderTree(ResolvePath(record.Directory))) {
         PublishResult(record, kResultFailed);
         return;
     }

@@ -5,6 +5,7 @@
 #include "archive/job_file_io.h"
 #include "archive/job_steps.h"
 #include "archive/key_files.h"
+#include "archive/report_listing.h"
 #include "platform/file_sync.h"
 #include "settings/TQor_Params_class.h"
 
@@ -26,8 +27,18 @@ bool SameFile(const std::string& a, const std::string& b) {
     return fs::equivalent(ResolvePath(a), ResolvePath(b), ec) && !ec;
 }
 
+void SaveCurrentReportFile(TQor_Params& params, const std::string& path) {
+    std::lock_guard lock(params.SettingsLock);
+    params.fCurrentReportFile = path;
+    params.WriteParams(false);
+}
+
 // Moves the part file `partFile` into its dated folder and makes the moved
 // file the current report. Returns the path the report now has.
+//
+// The new path is saved before the move, so that a crash at any point leaves
+// the saved path and the report where the next start finds them together
+// (FinishInterruptedPartFileMove).
 std::string MovePartFileIntoPlace(const std::string& partFile, const TthrReportSHA1Params& record,
                                   const std::string& diskDir, TQor_Params& params) {
     const std::string folder = DatedFolderPath(diskDir, record.ReportDate);
@@ -40,15 +51,31 @@ std::string MovePartFileIntoPlace(const std::string& partFile, const TthrReportS
     // After a restart between closing and keeping a report, part mode is still
     // set while the current report already lies at its target: deleting the
     // target would delete the report itself, so there is nothing to move.
-    if (!SameFile(partFile, target)) {
+    if (SameFile(partFile, target)) {
+        SaveCurrentReportFile(params, target);
+        return target;
+    }
+    // A missing or empty part file never replaces a report at the target: that
+    // is a move whose path was not saved (the report is already in place).
+    if (FileSizeByName(partFile) <= 0 && FileSizeByName(target) > 0) {
+        if (FileExistsCI(partFile)) DeleteFileCI(partFile);
+        SaveCurrentReportFile(params, target);
+        return target;
+    }
+
+    SaveCurrentReportFile(params, target);
+    try {
         DeleteFileCI(target);
         RenameFileCI(partFile, target);
         FlushFolder(fs::path(ResolvePath(partFile)).parent_path());
+    } catch (...) {
+        // The report is still the part file: the saved path says so again.
+        try {
+            SaveCurrentReportFile(params, partFile);
+        } catch (...) {
+        }
+        throw;
     }
-
-    std::lock_guard lock(params.SettingsLock);
-    params.fCurrentReportFile = target;
-    params.WriteParams(false);
     return target;
 }
 
@@ -81,4 +108,23 @@ void RunReportKeyJob(TthrReportSHA1Params& record, TJobContext& context) {
     WriteKeyFile(ResolvePath(KeyFileOf(reportFile)), record.EncodedKey,
                  EncodeDigest(digest, context.OwnCipher));
     PublishResult(record, kResultDone);
+}
+
+void FinishInterruptedPartFileMove(TQor_Params& params) {
+    std::lock_guard lock(params.SettingsLock);
+    if (!params.fReportSendMode || params.fCurrentDiskDir.empty() || params.fCurrentReportFile.empty())
+        return;
+    const std::string saved = params.fCurrentReportFile;
+    const std::string diskDir = params.fCurrentDiskDir;
+    // Only a path in a dated folder of the current disk is a move's target.
+    if (saved.size() <= diskDir.size() || saved.compare(0, diskDir.size(), diskDir) != 0 ||
+        saved.find('/', diskDir.size()) == std::string::npos)
+        return;
+    const std::string partFile = diskDir + fs::path(saved).filename().string();
+    if (!FileExistsCI(partFile) || SameFile(partFile, saved)) return;
+    // An empty part file is no report; the saved target keeps what it holds.
+    if (FileSizeByName(partFile) == 0 && FileSizeByName(saved) > 0) return;
+    DeleteFileCI(saved);
+    RenameFileCI(partFile, saved);
+    FlushFolder(fs::path(ResolvePath(partFile)).parent_path());
 }

@@ -6,6 +6,16 @@
 #include <cstdint>
 #include <string>
 
+// Where a folder copy stands: the file just copied, files and bytes done so far
+// and in all.
+struct CopyProgressInfo {
+    std::string File;
+    std::uint64_t FilesDone = 0;
+    std::uint64_t FilesTotal = 0;
+    std::uint64_t BytesDone = 0;
+    std::uint64_t BytesTotal = 0;
+};
+
 class UserInterface {
   public:
     virtual ~UserInterface() = default;
@@ -19,6 +29,13 @@ class UserInterface {
     // Progress of a long operation; `total` 0 means unknown. Returns false when
     // the person asked to cancel.
     virtual bool Progress(const std::string& what, std::uint64_t done, std::uint64_t total) = 0;
+
+    // Progress of a folder copy, told after each file. Returns false when the
+    // person asked to cancel; the copy then stops before the next file. By
+    // default the files are counted through Progress.
+    virtual bool CopyProgress(const CopyProgressInfo& p) {
+        return Progress(p.File, p.FilesDone, p.FilesTotal);
+    }
 
     // Lets pending user-interface events run during a long listing.
     virtual void ProcessEvents() {}

@@ -75,3 +75,11 @@ bool EnumComPorts(std::vector<std::string>& list);
 // Whether the named port is present: among EnumComPorts (letter case ignored) or an
 // existing tty device (ptys and links to them count). Empty or blank names are not.
 bool IsComPort(const std::string& aPort);
+
+// The entry of `ports` that names the port `aPort` - the same text, else the
+// same letters in another case; empty when there is none or `aPort` is blank.
+std::string FindComPort(const std::vector<std::string>& ports, const std::string& aPort);
+
+// The device path to open for the port `aPort`: the entry of the port list that
+// names it (letter case ignored, as IsComPort compares), else `aPort` as it is.
+std::string ComPortDevicePath(const std::string& aPort);

@@ -49,12 +49,28 @@ bool EnumComPorts(std::vector<std::string>& list) {
     return !list.empty();
 }
 
+std::string FindComPort(const std::vector<std::string>& ports, const std::string& aPort) {
+    if (IsBlank(aPort)) return {};
+    // The name as typed first: two entries may differ only in letter case.
+    for (const auto& p : ports)
+        if (p == aPort) return p;
+    for (const auto& p : ports)
+        if (EqualNoCase(p, aPort)) return p;
+    return {};
+}
+
 bool IsComPort(const std::string& aPort) {
     if (IsBlank(aPort)) return false;
     std::vector<std::string> ports;
     EnumComPorts(ports);
-    for (const auto& p : ports)
-        if (EqualNoCase(p, aPort)) return true;
+    if (!FindComPort(ports, aPort).empty()) return true;
     // Virtual ports (ptys and links to them) are present when the device is.
     return IsTtyDevicePath(aPort);
+}
+
+std::string ComPortDevicePath(const std::string& aPort) {
+    std::vector<std::string> ports;
+    EnumComPorts(ports);
+    std::string listed = FindComPort(ports, aPort);
+    return listed.empty() ? aPort : listed;
 }

@@ -4,7 +4,6 @@
 #include "settings/TQor_Params_class.h"
 
 #include "common/text.h"
-#include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/program_file.h"
 #include "platform/system_registry.h"
@@ -56,7 +55,7 @@ const std::array<TSettingDef, 28> kSettings{{
      &P::FFreeDiskSpace,
      TDefault::Constant,
      {},
-     10},
+     kDefaultFreeDiskSpace},
     {kCurrent, "Cash register", "Cash register", TKind::Text, &P::fCurrentCashRegister},
     {kCurrent, "Disk directory", "Disk directory", TKind::Text, &P::fCurrentDiskDir},
     {kCurrent,
@@ -167,14 +166,9 @@ TSettingsEnv DefaultSettingsEnv(const std::filesystem::path& registryOverride) {
     env.ProgramFile = ProgramFilePath();
     // Where the system has a registry, its Run key (an empty folder) holds the autostart entry.
     if (!HasSystemRegistry()) env.AutostartDir = configHome / "autostart";
-    auto programDir = env.ProgramFile.parent_path();
-    // A build tree or a portable copy keeps its archive beside the program; an
-    // installed program, whose folder the user may not write, keeps it in the
-    // user's data folder.
-    if (!programDir.empty() && IsFolderWritableOrCreatable(programDir))
-        env.DefaultArchiveDir = programDir;
-    else
-        env.DefaultArchiveDir = HomeBased("XDG_DATA_HOME", ".local/share") / "brantovel";
+    // Never the program's folder: that is /usr/bin or a build tree, and a
+    // clean build would delete the fiscal records kept there.
+    env.DefaultArchiveDir = HomeBased("XDG_DATA_HOME", ".local/share") / "brantovel";
     return env;
 }
 
@@ -190,7 +184,7 @@ void TQor_Params::ReadParams() {
     TRegistryFile store(env_.RegistryFile);
     const TRegistryHive hive = store.OpenWritable() ? store.Load() : TRegistryHive{};
 
-    FFreeDiskSpace = 10;
+    FFreeDiskSpace = kDefaultFreeDiskSpace;
     for (const auto& def : kSettings) {
         switch (def.Kind) {
         case TKind::Text: {

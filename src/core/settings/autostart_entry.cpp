@@ -53,6 +53,51 @@ std::string Unescape(std::string_view s) {
     return out;
 }
 
+// Characters that make an argument of Exec= need quotes (Desktop Entry rules).
+constexpr std::string_view kReservedInExec = " \t\n\"'\\><~|&;$*?#()`";
+
+// Exec= for the program file alone: quoted when it holds a reserved character
+// (inside the quotes ", `, $ and \ take a backslash), "%" written as "%%" so
+// that it is no field code, then the escapes of a string value (\ as \\).
+std::string ExecFor(std::string_view program) {
+    const bool quote = program.find_first_of(kReservedInExec) != std::string_view::npos;
+    std::string argument = quote ? "\"" : "";
+    for (char c : program) {
+        if (c == '%')
+            argument += "%%";
+        else if (quote && (c == '"' || c == '`' || c == '$' || c == '\\'))
+            argument += {'\\', c};
+        else
+            argument += c;
+    }
+    if (quote) argument += '"';
+    std::string value;
+    for (char c : argument)
+        value += c == '\\' ? std::string("\\\\") : c == '\t' ? std::string("\\t") : std::string(1, c);
+    return value;
+}
+
+// The program of an Exec= value whose string escapes are undone: its first
+// argument without quotes and quoting backslashes, "%%" read as "%".
+std::string ProgramOfExec(std::string_view exec) {
+    std::string argument;
+    std::size_t i = 0;
+    if (!exec.empty() && exec.front() == '"') {
+        for (i = 1; i < exec.size() && exec[i] != '"'; ++i) {
+            if (exec[i] == '\\' && i + 1 < exec.size()) ++i;
+            argument += exec[i];
+        }
+    } else {
+        argument = std::string(exec.substr(0, exec.find_first_of(" \t")));
+    }
+    std::string program;
+    for (i = 0; i < argument.size(); ++i) {
+        program += argument[i];
+        if (argument[i] == '%' && i + 1 < argument.size() && argument[i + 1] == '%') ++i;
+    }
+    return program;
+}
+
 std::string_view Trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
         s.remove_prefix(1);
@@ -124,7 +169,7 @@ std::optional<std::string> TAutostartFolder::ReadValue(std::string_view name) co
         return std::nullopt;
     }
     for (auto& e : Entries())
-        if (EqualsIgnoreCase(e.Name, name)) return e.Exec;
+        if (EqualsIgnoreCase(e.Name, name)) return ProgramOfExec(Unescape(e.Exec));
     return std::nullopt;
 }
 
@@ -157,12 +202,11 @@ void TAutostartFolder::WriteValue(std::string_view name, std::string_view data) 
             std::filesystem::remove(e.File, ec);
         }
     }
-    // The data is the program's full path exactly as the store keeps the value:
-    // no quotes even when it holds spaces. The desktop entry rules would want a
-    // path with spaces quoted in Exec; the value's data is kept unchanged instead,
-    // so that the entry reads back as it was written.
+    // The value's data is the program's plain path; Exec= carries it in the
+    // form a desktop session runs (quoted when needed), and ReadValue gives the
+    // plain path back.
     std::string content = "[Desktop Entry]\nType=Application\nName=" + std::string(name) +
-                          "\nExec=" + std::string(data) + "\nX-GNOME-Autostart-enabled=true\n";
+                          "\nExec=" + ExecFor(data) + "\nX-GNOME-Autostart-enabled=true\n";
     try {
         ReplaceFileAtomically(target, content);
     } catch (const std::system_error& e) {

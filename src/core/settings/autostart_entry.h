@@ -1,8 +1,9 @@
 #pragma once
 // The autostart "Run" key of the settings store, kept as the user's XDG
 // autostart folder: each value is a desktop entry file whose Name= is the
-// value's name and whose Exec= is the value's data. Names compare without
-// regard to letter case, whatever the entry's file is called.
+// value's name and whose Exec= runs the value's data, a program path (quoted by
+// the Desktop Entry rules where needed). Names compare without regard to letter
+// case, whatever the entry's file is called.
 #include "settings/TQor_Params_class.h"
 
 #include <filesystem>
@@ -28,7 +29,8 @@ class TAutostartFolder {
 
     // Name= of every desktop entry in the folder.
     std::vector<std::string> ValueNames() const;
-    // Exec= of the entry named `name` (letter case ignored), when there is one.
+    // The program path that Exec= of the entry named `name` runs (letter case
+    // of the name ignored), when there is such an entry.
     std::optional<std::string> ReadValue(std::string_view name) const;
     // Writes the entry named `name` with `data` as its command, replacing an
     // entry of that name (atomically). Throws ERegistryException on failure.

@@ -1,6 +1,6 @@
 #pragma once
 // File work of the copy tools: deleting and copying whole folders, and
-// copying one stored disk folder after discarding the part files at its top.
+// copying one stored disk folder without the part files at its top.
 //
 // All of it runs on the calling thread. Paths of any length are accepted.
 #include <string>
@@ -26,20 +26,26 @@ bool ShellCopyFolder(std::string_view source, std::string_view target, bool sile
                      UserInterface* ui = nullptr);
 
 // Copies one disk folder to `target`:
-//  1. deletes the part files at the top of `source` (names matching
-//     "[0-9]{4}.[t,T][x,X][t,T]") with their key files (first five
-//     characters of the name + "skt");
+//  1. the part files at the top of `source` and their key files
+//     (ListPartFiles, PartFileKeyName) are left out of the copy; the source
+//     is never changed, so a report still arriving there loses nothing;
 //  2. creates `target` with its missing parents ("Nieudana próba utworzenia
 //     folderu " + target on failure);
-//  3. the place of the copy is `target` followed by the source path without
-//     its root '/' (the drive root on Windows): /media/sd/ABC_12345678.001/
-//     into /home/u/Archive/ goes to /home/u/Archive/media/sd/ABC_12345678.001/;
+//  3. the place of the copy is `target` followed by the path of `source`
+//     below the root of its drive: `driveRoot` when given (the mount point of
+//     a card), else the mount point of the file system holding `source`. A
+//     card at /media/sd holding ABC_12345678.001 copied into /srv/archive/
+//     lands in /srv/archive/ABC_12345678.001/; /srv/archive/ABC_12345678.001
+//     on the root file system copied to /media/usb lands in
+//     /media/usb/srv/archive/ABC_12345678.001/;
 //  4. an existing place is deleted after ui.Confirm ("Nieudana próba
 //     wyczyścienia folderu." on failure);
-//  5. copies ("Zawartość dysku nie została skopiowana." on failure).
+//  5. copies, telling ui.CopyProgress after each file ("Zawartość dysku nie
+//     została skopiowana." on failure or cancel).
 // Messages go to ui.ShowError. A place that is the source itself or lies
 // inside it (or holds it) is refused with the copy failure message before
 // anything is deleted there, so a copy can never destroy its own source.
 // Returns true when the copy was made. An empty target throws
-// std::runtime_error("Unable to create directory") (after step 1).
-bool CopyDiskFolder(std::string_view source, std::string_view target, UserInterface& ui);
+// std::runtime_error("Unable to create directory").
+bool CopyDiskFolder(std::string_view source, std::string_view target, UserInterface& ui,
+                    std::string_view driveRoot = {});

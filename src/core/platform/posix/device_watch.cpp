@@ -15,6 +15,7 @@
 #include <system_error>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -52,23 +53,63 @@ struct DeviceWatch::Impl {
     int uevent = -1;
     int inotify = -1;
     int stop = -1;
-    std::mutex mutex; // guards the watch below
+    std::mutex mutex;             // guards the watch below
+    std::filesystem::path target; // the watched port path
+    // The watched folder: the port path's own folder, or, while that is missing
+    // (a by-id link folder goes with the last adapter), the nearest folder
+    // above it that exists. `nextName` is the entry in it on the way to the port.
     int watch = -1;
-    std::string fileName; // the watched entry's name in its folder
+    std::filesystem::path folder;
+    std::string nextName;
     std::thread thread;
 
     void Watch(const std::string& path) {
         std::lock_guard lock(mutex);
+        target = path;
+        Rewatch();
+    }
+
+    // Watches the nearest existing folder on the way to the port path, moving
+    // down as long as the next folder exists (it may have appeared before the
+    // watch was in place). Call with the mutex held.
+    void Rewatch() {
         if (watch >= 0) ::inotify_rm_watch(inotify, watch);
         watch = -1;
-        std::filesystem::path p(path);
-        fileName = p.filename().string();
-        std::string folder = p.parent_path().string();
-        if (inotify < 0 || folder.empty()) return;
-        // A missing folder (a by-id link folder while the adapter is out) is
-        // left to the uevents.
-        watch = ::inotify_add_watch(inotify, folder.c_str(),
-                                    IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM | IN_ATTRIB);
+        folder.clear();
+        nextName.clear();
+        const std::filesystem::path parent = target.parent_path();
+        if (inotify < 0 || parent.empty() || target.filename().empty()) return;
+        std::vector<std::filesystem::path> way; // the port's folder and every folder above it
+        for (auto p = parent; !p.empty(); p = p.parent_path()) {
+            way.push_back(p);
+            if (p == p.parent_path()) break;
+        }
+        // Bounded: a folder that keeps coming and going cannot hold the thread here.
+        std::size_t i = 0;
+        for (int steps = 0; i < way.size() && steps < 64; ++steps) {
+            std::error_code ec;
+            if (!std::filesystem::is_directory(way[i], ec)) {
+                ++i;
+                continue;
+            }
+            const int wd = ::inotify_add_watch(inotify, way[i].c_str(),
+                                               IN_CREATE | IN_DELETE | IN_MOVED_TO | IN_MOVED_FROM |
+                                                   IN_ATTRIB | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR);
+            if (wd < 0) {
+                ++i; // not watchable: the folder above serves
+                continue;
+            }
+            // The next folder down may have come before the watch was in place.
+            if (i > 0 && std::filesystem::is_directory(way[i - 1], ec) && steps + 1 < 64) {
+                ::inotify_rm_watch(inotify, wd);
+                --i;
+                continue;
+            }
+            watch = wd;
+            folder = way[i];
+            nextName = i == 0 ? target.filename().string() : way[i - 1].filename().string();
+            return;
+        }
     }
 
     bool InotifyRelevant() {
@@ -78,13 +119,30 @@ struct DeviceWatch::Impl {
             ssize_t n = ::read(inotify, buf, sizeof buf);
             if (n <= 0) break;
             std::lock_guard lock(mutex);
+            bool rewatch = false;
             for (ssize_t i = 0; i < n;) {
                 auto* ev = reinterpret_cast<inotify_event*>(buf + i);
-                if (ev->mask & IN_Q_OVERFLOW)
-                    relevant = true; // events lost: re-check anyway
-                else if (ev->wd == watch && ev->len > 0 && fileName == ev->name)
-                    relevant = true;
                 i += static_cast<ssize_t>(sizeof(inotify_event) + ev->len);
+                if (ev->mask & IN_Q_OVERFLOW) {
+                    relevant = rewatch = true; // events lost: look again
+                    continue;
+                }
+                if (ev->wd != watch) continue; // a watch given up before
+                if (ev->mask & (IN_IGNORED | IN_DELETE_SELF | IN_MOVE_SELF)) {
+                    // The watched folder went (and the port with it): watch the one above.
+                    relevant = rewatch = true;
+                } else if (ev->len > 0 && nextName == ev->name) {
+                    if (folder == target.parent_path())
+                        relevant = true;
+                    else
+                        rewatch = true; // a folder on the way came or went
+                }
+            }
+            if (rewatch) {
+                const std::filesystem::path before = folder;
+                Rewatch();
+                // Moving down to the port's folder may find the port already there.
+                if (folder != before && folder == target.parent_path()) relevant = true;
             }
         }
         return relevant;

@@ -1,0 +1,55 @@
+#pragma once
+// "Kopiowanie zawartości nośnika do folderu archiwizacji": copies the disk
+// folder of an SD card into the archive. A thin view over TCopyFromSDModel;
+// the copy runs off the GUI thread behind a modal progress dialog.
+#include "tools/CopyFromSD_model.h"
+
+#include <QDialog>
+
+class PartFileControl;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class TQor_Arhiver;
+class TQor_Params;
+class VolumeSource;
+
+class TfrmCopyFromSD : public QDialog {
+    Q_OBJECT
+  public:
+    // Lists the removable volumes of `aVolumes` and evaluates the first.
+    TfrmCopyFromSD(QWidget* aOwner, TQor_Params& aParams, PartFileControl& aArch, VolumeSource& aVolumes);
+    ~TfrmCopyFromSD() override;
+
+    // The tray menu's "Skopiuj kartę SD na dysk...": a new dialog over the
+    // archiver's part file and the volumes, shown modally, with "Pomoc"
+    // opening the help.
+    static void ShowModal(TQor_Params& aParams, TQor_Arhiver& aArch, VolumeSource& aVolumes,
+                          QWidget* parent = nullptr);
+
+    const TCopyFromSDModel& Model() const { return fModel; }
+
+    QComboBox* cbxDrives;
+    QPushButton* BitBtn1; // "Odśwież"
+    QPushButton* BitBtn2; // "Kopiuj"
+    QPushButton* BitBtn3; // "Pomoc"
+    QLabel* Label1;
+    QLabel* lbSize;
+
+  signals:
+    // "Pomoc": the help topic of this dialog (context 5).
+    void HelpRequested(int context);
+
+  private slots:
+    void cbxDrivesChange(int index);
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void BitBtn3Click();
+
+  private:
+    // Shows the model's drive list, label and button state.
+    void ShowDrives();
+    void ShowEvaluation();
+
+    TCopyFromSDModel fModel;
+};

@@ -1,0 +1,49 @@
+#include "help_files.h"
+
+#include "platform/program_file.h"
+
+#include <QDesktopServices>
+
+THelpFiles::THelpFiles()
+    : folders_(DefaultFolders()), opener_([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {}
+
+const char* THelpFiles::PageName(int context) {
+    switch (context) {
+    case kHelpSettings:
+        return "ustawienia.html";
+    case kHelpCopyDisk:
+        return "kopiowanie-dysku.html";
+    case kHelpCopySd:
+        return "karta-sd.html";
+    default:
+        return "index.html";
+    }
+}
+
+std::vector<std::filesystem::path> THelpFiles::DefaultFolders() {
+    std::vector<std::filesystem::path> folders;
+    const std::filesystem::path program = ProgramFilePath();
+    if (!program.empty()) folders.push_back(program.parent_path() / "help");
+    folders.emplace_back("/usr/share/brantovel/help");
+    return folders;
+}
+
+std::optional<std::filesystem::path> THelpFiles::Page(int context) const {
+    std::error_code ec;
+    for (const auto& folder : folders_) {
+        const auto page = folder / PageName(context);
+        if (std::filesystem::is_regular_file(page, ec)) return page;
+    }
+    return std::nullopt;
+}
+
+bool THelpFiles::Show(int context) const {
+    const auto page = Page(context);
+    if (!page || !opener_) return false;
+    return opener_(QUrl::fromLocalFile(QString::fromStdString(page->string())));
+}
+
+THelpFiles& ApplicationHelp() {
+    static THelpFiles help;
+    return help;
+}

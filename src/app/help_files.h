@@ -1,0 +1,45 @@
+#pragma once
+// The HTML help: a folder of Polish pages beside the program (or, installed,
+// in /usr/share/brantovel/help/), opened in the browser at its contents or at
+// the topic of a help context.
+#include <QUrl>
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <vector>
+
+// Help contexts of the dialogs.
+inline constexpr int kHelpContents = 0;
+inline constexpr int kHelpSettings = 3; // "Ustawienia"
+inline constexpr int kHelpCopyDisk = 4; // "Kopiuj dysk"
+inline constexpr int kHelpCopySd = 5;   // "Kopiowanie zawartości nośnika ..."
+
+class THelpFiles {
+  public:
+    using Opener = std::function<bool(const QUrl&)>;
+
+    // The folders looked in, in order, and what opens a page (the browser).
+    THelpFiles();
+
+    void SetFolders(std::vector<std::filesystem::path> folders) { folders_ = std::move(folders); }
+    void SetOpener(Opener opener) { opener_ = std::move(opener); }
+
+    // The page of a context (kHelpContents: the contents), if the help is there.
+    std::optional<std::filesystem::path> Page(int context) const;
+    // Opens that page; does nothing and returns false when it is missing.
+    bool Show(int context) const;
+    bool ShowContents() const { return Show(kHelpContents); }
+
+    // The file name of a context's page ("index.html" for the contents).
+    static const char* PageName(int context);
+    // `help/` beside the running program, then /usr/share/brantovel/help/.
+    static std::vector<std::filesystem::path> DefaultFolders();
+
+  private:
+    std::vector<std::filesystem::path> folders_;
+    Opener opener_;
+};
+
+// The application's help, as the dialogs' "Pomoc" buttons use it.
+THelpFiles& ApplicationHelp();

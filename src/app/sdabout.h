@@ -1,0 +1,41 @@
+#pragma once
+// The about box ("Informacje") and the version text of the program.
+#include <QDialog>
+#include <QString>
+
+#include <array>
+#include <cstdint>
+
+class QLabel;
+class QPushButton;
+
+// The four numbers of a version, most significant first, joined by ".".
+QString FormatVersionText(const std::array<std::uint16_t, 4>& parts);
+// The version of this program (set in the build), e.g. 1.3.2.0.
+QString GetVersionText();
+// "Program archiwizujący do drukarki fiskalnej OBEL-ZALTRO 57DU ver." followed by the version.
+QString ApplicationTitle();
+
+// The copyright line and the web address the about box shows.
+inline constexpr const char* kCopyrightLine = "Copyright © 2011–2026 Kelvostra sp. z o.o.";
+inline constexpr const char* kWebAddress = "https://www.kelvostra.example/brantovel";
+
+class TAboutBox : public QDialog {
+    Q_OBJECT
+  public:
+    // A fresh dialog; it frees itself when closed (WA_DeleteOnClose).
+    explicit TAboutBox(QWidget* parent = nullptr);
+
+    // Shows a new about box modally (the "Informacje" menu item).
+    static void ShowModal(QWidget* parent = nullptr);
+
+    QLabel* ProgramIcon;
+    QLabel* ProductName;
+    QLabel* Version;
+    QLabel* Copyright;
+    QLabel* Comments;
+    QPushButton* OKButton;
+
+  private:
+    void FormCreate();
+};

@@ -1,0 +1,24 @@
+#pragma once
+// The archiver's report stream behind the copy tools' PartFileControl.
+#include "common/part_file_control.h"
+#include "link/TQor_Arhiver_class.h"
+
+#include <mutex>
+
+class ArchiverPartFile final : public PartFileControl {
+  public:
+    explicit ArchiverPartFile(TQor_Arhiver& aArch) : fArch(aArch) {}
+    // Under the link lock, so that no command handler writes to the report
+    // stream while it is being closed or reopened.
+    void ClosePartFile() override {
+        std::lock_guard lock(fArch.LinkLock());
+        fArch.ClosePartFile();
+    }
+    void OpenPartFile() override {
+        std::lock_guard lock(fArch.LinkLock());
+        fArch.OpenPartFile();
+    }
+
+  private:
+    TQor_Arhiver& fArch;
+};

@@ -1,0 +1,114 @@
+#include "tools/CopyDisk_model.h"
+
+#include <algorithm>
+#include <exception>
+#include <mutex>
+
+#include "archive/archive_listing.h"
+#include "common/part_file_control.h"
+#include "common/text.h"
+#include "settings/TQor_Params_class.h"
+#include "tools/disk_folder_names.h"
+#include "tools/folder_copy.h"
+
+TCopyDiskModel::TCopyDiskModel(TQor_Params& aParams, PartFileControl& aArch)
+    : fParams(aParams), fArch(aArch) {
+    {
+        std::lock_guard lock(fParams.SettingsLock);
+        fArchiveDir = fParams.FArchiveDir;
+    }
+    ListFiles(fArchiveDir, "*.*", kDiskFolderPattern, true, fFiscalDev, kListFolders);
+    std::stable_sort(fFiscalDev.begin(), fFiscalDev.end(), [](const std::string& a, const std::string& b) {
+        return AsciiLower(a) < AsciiLower(b);
+    });
+    for (const std::string& name : fFiscalDev) {
+        std::string printer = name.substr(0, 12);
+        if (printer.size() > 3) printer[3] = ' ';
+        if (fPrinters.empty() || fPrinters.back() != printer) fPrinters.push_back(printer);
+    }
+    if (!fPrinters.empty()) {
+        fSelectedPrinter = 0;
+        FillDisks();
+    }
+    fIxDev = fSelectedPrinter;
+}
+
+void TCopyDiskModel::FillDisks() {
+    fDisks.clear();
+    fSelectedDisk = -1;
+    if (fSelectedPrinter < 0) return;
+    std::string printer = fPrinters[fSelectedPrinter];
+    if (printer.size() > 3) printer[3] = '_';
+    for (const std::string& name : fFiscalDev)
+        if (name.find(printer) != std::string::npos && name.size() > 13) fDisks.push_back(name.substr(13, 3));
+    fSelectedDisk = static_cast<int>(fDisks.size()) - 1;
+}
+
+void TCopyDiskModel::SelectPrinter(int index) {
+    if (index < -1 || index >= static_cast<int>(fPrinters.size())) return;
+    fSelectedPrinter = index;
+    if (fSelectedPrinter != fIxDev) {
+        FillDisks();
+        fIxDev = fSelectedPrinter;
+    }
+}
+
+void TCopyDiskModel::SelectDisk(int index) {
+    if (index >= -1 && index < static_cast<int>(fDisks.size())) fSelectedDisk = index;
+}
+
+bool TCopyDiskModel::Select(std::string_view printer, std::string_view disk) {
+    std::string wanted = AsciiUpper(printer);
+    if (wanted.size() == 11) wanted.insert(3, 1, ' ');
+    if (wanted.size() != 12) return false;
+    wanted[3] = ' ';
+    const auto p = std::find(fPrinters.begin(), fPrinters.end(), wanted);
+    std::int32_t number = 0;
+    if (p == fPrinters.end() || !TryStrToInt(disk, number)) return false;
+    const int previousPrinter = fSelectedPrinter;
+    SelectPrinter(static_cast<int>(p - fPrinters.begin()));
+    for (std::size_t i = 0; i < fDisks.size(); ++i) {
+        std::int32_t listed = 0;
+        if (TryStrToInt(fDisks[i], listed) && listed == number) {
+            fSelectedDisk = static_cast<int>(i);
+            return true;
+        }
+    }
+    SelectPrinter(previousPrinter);
+    return false;
+}
+
+void TCopyDiskModel::SetChosenFolder(std::string_view folder) {
+    Target = AddLastChar(folder, '/');
+}
+
+std::string TCopyDiskModel::SourceFolder() const {
+    if (fSelectedPrinter < 0 || fSelectedDisk < 0) return {};
+    std::string printer = fPrinters[fSelectedPrinter];
+    printer[3] = '_';
+    return fArchiveDir + printer + "." + fDisks[fSelectedDisk] + "/";
+}
+
+bool TCopyDiskModel::Accept(UserInterface& ui) {
+    if (fSelectedPrinter < 0 || fSelectedDisk < 0) return false;
+    return CopyWithPartFileClosed(fArch, [&] { return CopyDiskFolder(SourceFolder(), Target, ui); });
+}
+
+bool CopyWithPartFileClosed(PartFileControl& aArch, const std::function<bool()>& copy) {
+    aArch.ClosePartFile();
+    bool copied = false;
+    try {
+        copied = copy();
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        try {
+            aArch.OpenPartFile();
+        } catch (...) {
+            // The copy's error is the one the person must see; the part file
+            // stays closed and the next command that needs it reports that.
+        }
+        std::rethrow_exception(failure);
+    }
+    aArch.OpenPartFile();
+    return copied;
+}

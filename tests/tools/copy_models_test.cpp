@@ -1,0 +1,246 @@
+// The copy tools' dialog logic over real temporary archives and cards played
+// by folders of chosen sizes.
+#include "tools/CopyDisk_model.h"
+#include "tools/CopyFromSD_model.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "common/user_interface.h"
+#include "folder_volumes.h"
+#include "platform/volumes.h"
+#include "recording_part_file.h"
+#include "settings/TQor_Params_class.h"
+#include "temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+void Write(const fs::path& p, const std::string& text) {
+    fs::create_directories(p.parent_path());
+    std::ofstream(p) << text;
+}
+
+std::string Read(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Logs the first file copied into the part-file log, so that the order of
+// closing, copying and reopening shows.
+class LoggingUi : public SilentUserInterface {
+  public:
+    LoggingUi(std::string& log, bool answer = true) : SilentUserInterface(answer), log_(log) {}
+    bool CopyProgress(const CopyProgressInfo& p) override {
+        if (p.FilesDone == 1) log_ += "copy;";
+        return true;
+    }
+    bool Confirm(const std::string& text) override {
+        ++confirmations;
+        return SilentUserInterface::Confirm(text);
+    }
+    int confirmations = 0;
+
+  private:
+    std::string& log_;
+};
+
+class CopyToolsTest : public ::testing::Test {
+  protected:
+    CopyToolsTest()
+        : params(TSettingsEnv{tmp.path() / "registry.reg", tmp.path() / "bin/brantovel",
+                              tmp.path() / "autostart", tmp.path() / "default"}) {
+        archive = tmp.path() / "archive";
+        fs::create_directories(archive);
+        std::lock_guard lock(params.SettingsLock);
+        params.FArchiveDir = archive.string() + "/";
+    }
+    TempDir tmp;
+    TQor_Params params;
+    fs::path archive;
+    RecordingPartFile partFile;
+};
+
+using CopyDiskModelTest = CopyToolsTest;
+
+TEST_F(CopyDiskModelTest, ListsEachPrinterOnceWithItsDisksHighestSelected) {
+    for (const char* folder : {"XYZ_00000001.005", "ABC_12345678.002", "ABC_12345678.001", "abc_12345678.003",
+                               ".ABC_12345678.004"})
+        fs::create_directories(archive / folder);
+    Write(archive / "ABC_12345678.009", "a file, not a disk folder");
+    Write(archive / "ABC_12345678_0000.txt", "root report");
+
+    TCopyDiskModel model(params, partFile);
+    EXPECT_EQ(model.Printers(), (std::vector<std::string>{"ABC 12345678", "XYZ 00000001"}));
+    EXPECT_EQ(model.SelectedPrinter(), 0);
+    EXPECT_EQ(model.Disks(), (std::vector<std::string>{"001", "002"}));
+    EXPECT_EQ(model.SelectedDisk(), 1);
+    EXPECT_EQ(model.SourceFolder(), archive.string() + "/ABC_12345678.002/");
+
+    model.SelectPrinter(1);
+    EXPECT_EQ(model.Disks(), std::vector<std::string>{"005"});
+    EXPECT_EQ(model.SelectedDisk(), 0);
+    model.SelectDisk(-1);
+    model.SelectPrinter(0);
+    EXPECT_EQ(model.Disks(), (std::vector<std::string>{"001", "002"}));
+    EXPECT_EQ(model.SelectedDisk(), 1);
+
+    EXPECT_TRUE(model.Select("xyz00000001", "5"));
+    EXPECT_EQ(model.SourceFolder(), archive.string() + "/XYZ_00000001.005/");
+    EXPECT_FALSE(model.Select("ABC 12345678", "3")); // only the lower-case folder holds disk 3
+    EXPECT_EQ(model.SourceFolder(), archive.string() + "/XYZ_00000001.005/");
+    EXPECT_TRUE(model.Select("ABC_12345678", "001"));
+    EXPECT_EQ(model.SourceFolder(), archive.string() + "/ABC_12345678.001/");
+}
+
+TEST_F(CopyDiskModelTest, OkCopiesTheDiskBetweenClosingAndReopeningThePartFile) {
+    const fs::path disk = archive / "ABC_12345678.007";
+    Write(disk / "2012/02/25/0025.txt", "report 25");
+    Write(disk / "0026.txt", "report 26, first blocks");
+    TCopyDiskModel model(params, partFile);
+    model.Target = (tmp.path() / "usb").string(); // typed by hand, no trailing '/'
+
+    LoggingUi ui(partFile.calls);
+    ASSERT_TRUE(model.Accept(ui)) << ui.errors;
+    EXPECT_EQ(partFile.calls, "close;copy;open;");
+    // The place keeps the disk folder's path below the root of its drive.
+    const fs::path real = fs::canonical(disk);
+    const fs::path place = tmp.path() / "usb" / real.lexically_relative(MountPointOf(real.string()));
+    EXPECT_EQ(Read(place / "2012/02/25/0025.txt"), "report 25");
+    EXPECT_FALSE(fs::exists(place / "0026.txt"));
+    EXPECT_EQ(Read(disk / "0026.txt"), "report 26, first blocks");
+}
+
+TEST_F(CopyDiskModelTest, NothingSelectedOrNoTarget) {
+    TCopyDiskModel empty(params, partFile);
+    EXPECT_TRUE(empty.Printers().empty());
+    EXPECT_EQ(empty.SelectedPrinter(), -1);
+    EXPECT_EQ(empty.SelectedDisk(), -1);
+    SilentUserInterface ui;
+    EXPECT_FALSE(empty.Accept(ui));
+    EXPECT_EQ(partFile.calls, ""); // the part file is not touched when there is nothing to copy
+
+    // An empty target fails the copy with a runtime error; the part file is
+    // reopened all the same.
+    fs::create_directories(archive / "ABC_12345678.007");
+    TCopyDiskModel model(params, partFile);
+    EXPECT_THROW(model.Accept(ui), std::runtime_error);
+    EXPECT_EQ(partFile.calls, "close;open;");
+
+    // A part file that cannot be reopened after a good copy is reported.
+    partFile.calls.clear();
+    partFile.failOpen = true;
+    model.SetChosenFolder((tmp.path() / "usb").string());
+    EXPECT_EQ(model.Target, (tmp.path() / "usb").string() + "/");
+    EXPECT_THROW(model.Accept(ui), std::runtime_error);
+    EXPECT_EQ(partFile.calls, "close;open;");
+}
+
+class CopyFromSDModelTest : public CopyToolsTest {
+  protected:
+    // A card folder with a chosen size and the given disk folders at its root.
+    std::string Card(const std::string& name, std::uint64_t total, std::uint64_t used,
+                     std::vector<std::string> folders) {
+        const fs::path root = tmp.path() / "media" / name;
+        fs::create_directories(root);
+        for (const std::string& folder : folders)
+            fs::create_directories(root / folder);
+        volumes.Plug(root.string(), total, total - used);
+        return root.string();
+    }
+    FolderVolumes volumes;
+};
+
+TEST_F(CopyFromSDModelTest, EvaluatesEachCard) {
+    const std::string big = Card("BIG", 2'000'000'000, 150'000'000, {"ABC_12345678.007"});
+    const std::string huge = Card("HUGE", 8'000'000'000, 0, {"ABC_12345678.008"});
+    Card("SMALL", 256'000'000, 0, {"ABC_12345678.009"});
+    const std::string two = Card("TWO", 1'000'000'000, 0, {"ABC_12345678.007", "ABC_12345678.008"});
+    const std::string lower = Card("LOWER", 1'000'000'000, 0, {"abc_12345678.007"});
+    const std::string none = Card("NONE", 1'000'000'000, 0, {});
+
+    TCopyFromSDModel model(params, partFile, volumes, ",");
+    EXPECT_EQ(model.Drives(),
+              (std::vector<std::string>{big + "/", huge + "/", two + "/", lower + "/", none + "/"}));
+    EXPECT_EQ(model.SelectedDrive(), 0);
+    EXPECT_EQ(model.InfoText(), "Pojemność karty: 2000,00 MB. Zajęte 150,00 MB\nNośnik: ABC_12345678.007");
+    EXPECT_FALSE(model.InfoIsError());
+    EXPECT_TRUE(model.CopyEnabled());
+
+    const struct {
+        std::string root;
+        std::string text;
+        bool enabled;
+    } cases[] = {
+        {huge, "Pojemność karty: 8000,00 MB. Zajęte 0,00 MB\nNośnik: ABC_12345678.008", true},
+        {two, std::string(kNothingToCopyText), false},
+        {lower, std::string(kNothingToCopyText), false},
+        {none, std::string(kNothingToCopyText), false},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(model.SelectDriveRoot(c.root)) << c.root;
+        EXPECT_EQ(model.InfoText(), c.text) << c.root;
+        EXPECT_EQ(model.InfoIsError(), !c.enabled) << c.root;
+        EXPECT_EQ(model.CopyEnabled(), c.enabled) << c.root;
+    }
+
+    // A card changed or taken out after the list was built.
+    volumes.Plug(huge, 256'000'000, 0);
+    model.SelectDriveRoot(huge);
+    EXPECT_EQ(model.InfoText(), kCardTooSmallText);
+    EXPECT_FALSE(model.CopyEnabled());
+    volumes.Unplug(big);
+    model.SelectDrive(0);
+    EXPECT_EQ(model.InfoText(), kNoMediumText);
+    EXPECT_TRUE(model.InfoIsError());
+
+    // "Odśwież" sees only what is plugged in now.
+    model.RefreshDrives();
+    EXPECT_EQ(model.Drives(), (std::vector<std::string>{two + "/", lower + "/", none + "/"}));
+}
+
+TEST_F(CopyFromSDModelTest, NoCardListed) {
+    Card("SMALL", 256'000'000, 0, {"ABC_12345678.009"});
+    TCopyFromSDModel model(params, partFile, volumes);
+    EXPECT_TRUE(model.Drives().empty());
+    EXPECT_EQ(model.InfoText(), kNoMediumText);
+    EXPECT_FALSE(model.CopyEnabled());
+    SilentUserInterface ui;
+    EXPECT_FALSE(model.Copy(ui));
+    EXPECT_EQ(partFile.calls, "");
+}
+
+TEST_F(CopyFromSDModelTest, CopiesTheCardsDiskFolderToTheTopOfTheArchive) {
+    const std::string card = Card("CARD", 2'000'000'000, 150'000'000, {"ABC_12345678.007"});
+    Write(fs::path(card) / "ABC_12345678.007/2012/02/25/0025.txt", "from the card");
+    Write(fs::path(card) / "ABC_12345678.007/0026.txt", "part file on the card");
+    Write(archive / "ABC_12345678.007/2012/02/25/0024.txt", "only in the archive");
+
+    TCopyFromSDModel model(params, partFile, volumes);
+    ASSERT_TRUE(model.CopyEnabled());
+
+    // Declined: nothing is replaced.
+    LoggingUi no(partFile.calls, false);
+    EXPECT_FALSE(model.Copy(no));
+    EXPECT_EQ(no.errors, "Nieudana próba wyczyścienia folderu.\n");
+    EXPECT_EQ(partFile.calls, "close;open;");
+    EXPECT_EQ(Read(archive / "ABC_12345678.007/2012/02/25/0024.txt"), "only in the archive");
+    EXPECT_FALSE(fs::exists(archive / "ABC_12345678.007/2012/02/25/0025.txt"));
+
+    partFile.calls.clear();
+    LoggingUi yes(partFile.calls);
+    ASSERT_TRUE(model.Copy(yes)) << yes.errors;
+    EXPECT_EQ(yes.confirmations, 1);
+    EXPECT_EQ(partFile.calls, "close;copy;open;");
+    EXPECT_EQ(Read(archive / "ABC_12345678.007/2012/02/25/0025.txt"), "from the card");
+    EXPECT_FALSE(fs::exists(archive / "ABC_12345678.007/2012/02/25/0024.txt"));
+    EXPECT_FALSE(fs::exists(archive / "ABC_12345678.007/0026.txt"));
+    EXPECT_TRUE(fs::exists(fs::path(card) / "ABC_12345678.007/0026.txt")); // the card is left as it was
+    EXPECT_TRUE(model.CopyEnabled()); // the dialog stays as it was after a copy
+}
+} // namespace
