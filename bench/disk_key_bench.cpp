@@ -94,7 +94,7 @@ void RunJob() {
     record.FiscalReportEnd = kReports;
     record.ReportDateStart = {2012, 1, 1};
     record.ReportDateEnd = {2012, 12, 31};
-    TThreadFunc::Start(5, &record, Params())->WaitFor();
+    TThreadFunc::Start(record, Params())->WaitFor();
     if (LoadResult(record) != kResultDone) throw std::runtime_error("the disk key job failed");
     benchmark::DoNotOptimize(record.sha1Key);
 }

@@ -2,7 +2,8 @@
 # Installs the Debian packages the build and the tests need, only those missing.
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config libssl-dev libgtest-dev libgmock-dev
-          libbenchmark-dev libcli11-dev clang clang-format libclang-rt-14-dev libfuzzer-14-dev)
+          libbenchmark-dev libcli11-dev clang clang-format libclang-rt-14-dev libfuzzer-14-dev
+          g++-mingw-w64-x86-64-posix wine wine64 googletest)
 if [[ "${BRANTOVEL_GUI:-ON}" != "OFF" && -d "$(dirname "$0")/../src/app" ]]; then
   packages+=(qt6-base-dev qt6-svg-dev)
 fi
@@ -16,5 +17,5 @@ if ((${#missing[@]})); then
   [[ $(id -u) -ne 0 ]] && sudo_cmd="sudo"
   export DEBIAN_FRONTEND=noninteractive
   $sudo_cmd apt-get update -qq
-  $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  $sudo_cmd apt-get install -y -qq --no-install-recommends -o DPkg::Lock::Timeout=600 "${missing[@]}"
 fi

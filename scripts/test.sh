@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Brantovel and runs every test: the format check, the whole suite under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the thread-heavy tests under
-# ThreadSanitizer, and a short run of each fuzz target.
+# ThreadSanitizer, a short run of each fuzz target, and the Windows build's
+# tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -18,3 +19,5 @@ for preset in asan tsan fuzz; do
   cmake --build --preset "$preset" -j "$jobs"
   ctest --preset "$preset" -j "$jobs"
 done
+echo "== windows ==" >&2
+BRANTOVEL_JOBS="$jobs" scripts/test-windows.sh

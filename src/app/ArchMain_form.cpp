@@ -3,6 +3,7 @@
 #include "CopyDisk_form.h"
 #include "CopyFromSD.h"
 #include "help_files.h"
+#include "link/link_speeds.h"
 #include "platform/thread_priority.h"
 #include "platform/volumes.h"
 #include "qt_user_interface.h"
@@ -18,6 +19,8 @@
 
 #include <filesystem>
 #include <iostream>
+#include <iterator>
+#include <string>
 
 namespace {
 // How far the process is raised ("high priority"); refused without the right.
@@ -64,10 +67,10 @@ void TfrmMain::BuildMenu() {
     fSpeedGroup = new QActionGroup(this);
     fSpeedGroup->setExclusive(true);
     QAction** speeds[] = {&mm_9600, &mm_19200, &mm_38400, &mm_57600, &mm_115200};
-    const char* names[] = {"mm_9600", "mm_19200", "mm_38400", "mm_57600", "mm_115200"};
-    const char* captions[] = {"9600", "19200", "38400", "57600", "115200"};
-    for (int tag = 0; tag < 5; ++tag) {
-        QAction* a = item(mm_BaudRate, names[tag], QString::fromLatin1(captions[tag]));
+    static_assert(std::size(speeds) == kLinkSpeedCount);
+    for (int tag = 0; tag < static_cast<int>(kLinkSpeedCount); ++tag) {
+        const std::string caption = std::to_string(BaudRateValue(kLinkSpeeds[tag]));
+        QAction* a = item(mm_BaudRate, ("mm_" + caption).c_str(), QString::fromStdString(caption));
         a->setCheckable(true);
         a->setData(tag);
         fSpeedGroup->addAction(a);
@@ -143,14 +146,8 @@ void TfrmMain::FormCreate(TfrmMainSetup& setup) {
         SetTrayIconIndex(0);
         return;
     }
-    // 5. The archive folder.
-    std::string archiveDir;
-    {
-        std::lock_guard lock(fParams->SettingsLock);
-        archiveDir = fParams->FArchiveDir;
-    }
-    std::error_code ec;
-    if (archiveDir.empty() || !std::filesystem::is_directory(archiveDir, ec)) {
+    // 5. The archive folder (the default one is made on first use).
+    if (!fParams->EnsureDefaultArchiveFolder()) {
         ShowStandardError(QStringLiteral("Brak dostępu do folderu archiwizacji."));
         fTerminate = true;
     }

@@ -93,3 +93,7 @@ void TSingleInstance::Listen(std::function<void()> onRequest) {
         }
     });
 }
+
+bool TSingleInstance::Listening() const {
+    return server_ && server_->isListening();
+}

@@ -32,6 +32,9 @@ class TSingleInstance : public QObject {
     // `onRequest` on this thread for each. Throws when the socket cannot be made.
     void Listen(std::function<void()> onRequest);
 
+    // Whether Listen succeeded and the socket is open.
+    bool Listening() const;
+
     const std::filesystem::path& LockFile() const { return lockFile_; }
     const std::filesystem::path& SocketFile() const { return socketFile_; }
 

@@ -3,6 +3,7 @@
 #include "cli_registry.h"
 #include "common/text.h"
 #include "link/TQor_Arhiver_class.h"
+#include "platform/instance_record.h"
 #include "platform/signals.h"
 #include "settings/TQor_Params_class.h"
 
@@ -27,7 +28,20 @@ void Line(const std::string& text) {
 int Run(const CliOptions& global, const RunOptions& opt) {
     BlockStopSignals(); // before any thread starts
 
-    TQor_Params params(DefaultSettingsEnv(global.registry));
+    // One archiver per settings store: the machine's registry on Windows (the
+    // whole session), the settings file's folder elsewhere. A second one ends
+    // before it reads the settings or touches a port.
+    TSettingsEnv env = DefaultSettingsEnv(global.registry);
+    const std::filesystem::path lockFolder = env.RegistryFile.parent_path();
+    std::error_code folderError;
+    if (!lockFolder.empty()) std::filesystem::create_directories(lockFolder, folderError);
+    TInstanceRecord instance;
+    if (instance.CheckPreviousInstance(0, kSingleInstanceKey, 1, lockFolder)) {
+        Line("another archiver already runs with these settings; this one ends");
+        return 1;
+    }
+
+    TQor_Params params(std::move(env));
     std::string archiveDir;
     {
         std::lock_guard lk(params.SettingsLock);
@@ -37,12 +51,7 @@ int Run(const CliOptions& global, const RunOptions& opt) {
             params.OverrideForRun(&TQor_Params::FArchiveDir, AddLastChar(opt.archive, '/'));
         archiveDir = params.FArchiveDir;
     }
-    std::error_code ec;
-    // The default folder in the user's data folder is made on first use; a
-    // folder the user chose must exist.
-    if (archiveDir == AddLastChar(params.Env().DefaultArchiveDir.string(), '/'))
-        std::filesystem::create_directories(archiveDir, ec);
-    if (archiveDir.empty() || !std::filesystem::is_directory(archiveDir, ec)) {
+    if (!params.EnsureDefaultArchiveFolder()) {
         Line("Brak dostępu do folderu archiwizacji. (" + archiveDir + ")");
         return 1;
     }

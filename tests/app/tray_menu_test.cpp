@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -125,4 +126,15 @@ TEST(TrayMenu, AnErrorWhileStartingLeavesTheProgramRunningWithoutTheLink) {
     for (QAction* a : {form->Pomoc1, form->Informacje1, form->mm_Close})
         EXPECT_TRUE(a->isEnabled());
     form->mm_Options->trigger(); // nothing happens, nothing crashes
+}
+
+TEST(AboutBox, VersionTextIsFourNumbersWithoutLeadingZeros) {
+    struct Case {
+        std::array<std::uint16_t, 4> parts;
+        const char* text;
+    } cases[] = {
+        {{1, 3, 2, 0}, "1.3.2.0"}, {{10, 0, 15, 204}, "10.0.15.204"}, {{65535, 0, 0, 1}, "65535.0.0.1"}};
+    for (const Case& c : cases)
+        EXPECT_EQ(FormatVersionText(c.parts).toStdString(), c.text);
+    EXPECT_TRUE(QRegularExpression("^\\d+\\.\\d+\\.\\d+\\.\\d+$").match(GetVersionText()).hasMatch());
 }

@@ -180,6 +180,9 @@ TEST_F(AuditTest, TransientAndForeignFilesAreNotesOnly) {
     WriteText(At(kDisk + "/9999.txt"), "Raport 9999");
     WriteText(At(kDisk + "/notatki.doc"), "?");
     WriteText(At(kDay1 + "kopia.bak"), "?");
+    // Temporary files of key file writes a crash cut off: not archive files at all.
+    WriteText(At(kDay1 + "0001.skt.0123456789abcdef7.tmp"), "?");
+    WriteText(At(kDisk + "/ETYKIETA_001.skt.0123456789abcdef8.tmp"), "?");
     fs::create_directories(At(kDisk + "/2012/13"));
     fs::create_directories(At("inne"));
     const AuditResult result = AuditArchive(dir.path());

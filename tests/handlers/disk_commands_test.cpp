@@ -1,6 +1,15 @@
 // Commands 2, 9, 10, 23 and 25 against a real archive folder.
 #include "archive/THashManager.h"
+#include "archive/key_files.h"
 #include "handler_fixture.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace RequestBuilder;
 
@@ -15,6 +24,57 @@ TEST_F(HandlerTest, OpenDiskCreatesTheFolderAndMakesItCurrentPersisted) {
     EXPECT_EQ(stored.fCurrentDiskNumber, 7);
     // No wipe ran in this run: the poll after 2 reports failure.
     EXPECT_EQ(Send(Repeat(), 2).Status, 0x99);
+}
+
+// A run with another archive folder (brantovel-cli run --archive) neither goes
+// on with the stored disk and part file nor writes into their folder; a later
+// run with the stored folder goes on with them.
+TEST_F(HandlerTest, CurrentDiskOutsideTheArchiveFolderInEffectIsSetAside) {
+    OpenDisk7();
+    ASSERT_EQ(StatusOf(OpenReport(kPrinter, 7, 3, kDay, 100, 2)), 0xAA);
+    ASSERT_EQ(StatusOf(WriteReportPart("first half, ")), 0xAA);
+    const fs::path part = Disk(7) / "0003.txt";
+
+    arch.reset();
+    const fs::path other = dir.path() / "other archive";
+    fs::create_directories(other);
+    params->OverrideForRun(&TQor_Params::FArchiveDir, other.string() + "/");
+    errors.clear();
+    Start();
+    EXPECT_FALSE(arch->ReportStreamOpen());
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[0].find(Disk(7).string()), std::string::npos) << errors[0];
+    EXPECT_NE(errors[1].find(part.string()), std::string::npos) << errors[1];
+    EXPECT_EQ(StatusOf(WriteReportPart("lost?")), 0xFF);
+    EXPECT_EQ(ReadAll(part), "first half, ");
+    EXPECT_TRUE(fs::is_empty(other));
+    EXPECT_EQ(Stored().fCurrentReportFile, part.string()) << "the stored position is kept";
+
+    Restart(); // the stored archive folder again
+    EXPECT_TRUE(arch->ReportStreamOpen());
+    ASSERT_EQ(StatusOf(WriteReportPart("second half")), 0xAA);
+    EXPECT_EQ(ReadAll(part), "first half, second half");
+}
+
+// Key and label files are written to a temporary file and renamed into place;
+// a crash between the two leaves the temporary file, which opening the disk
+// folder again removes (other files stay).
+TEST_F(HandlerTest, OpeningADiskFolderRemovesTheTemporaryFilesACrashLeft) {
+    const std::vector<std::string> leftovers = {"ETYKIETA_001.skt.0123456789abcdef3.tmp",
+                                                "2012/02/25/0001.skt.fedcba987654321012.tmp"};
+    const std::vector<std::string> kept = {"notes.tmp", "2012/02/25/0001.skt.tmp", "2012/02/25/0001.txt"};
+    for (const auto& openDisk : {OpenDisk(kPrinter, 7, true), StartDiskKey(kPrinter, 7, 1, kDay, 1, kDay)}) {
+        for (const auto& name : leftovers)
+            WriteAll(Disk(7) / name, "half a key");
+        for (const auto& name : kept)
+            WriteAll(Disk(7) / name, "kept");
+        const std::uint8_t status = StatusOf(openDisk);
+        ASSERT_TRUE(status == 0xAA || status == 0x00) << static_cast<int>(status);
+        for (const auto& name : leftovers)
+            EXPECT_FALSE(fs::exists(Disk(7) / name)) << name;
+        for (const auto& name : kept)
+            EXPECT_TRUE(fs::exists(Disk(7) / name)) << name;
+    }
 }
 
 TEST_F(HandlerTest, OpenDiskRefusals) {
@@ -256,4 +316,47 @@ TEST_F(HandlerTest, DiskKeyPollReportsAChangedReport) {
     EXPECT_EQ(StatusOf(RequestBuilder::WriteDiskKeyFile(KeyOf(1), kPrinter, 7)), 0xFF);
 }
 
+// A report that is a named pipe holds the disk key job at that report until
+// the test writes to it: the job is "long" for exactly as long as the test says.
+namespace {
+// Opens the pipe for writing once a reader (the job) has it open; -1 when none
+// came within the time.
+int WriterOnceRead(const fs::path& pipe, std::chrono::seconds within) {
+    const auto until = std::chrono::steady_clock::now() + within;
+    for (;;) {
+        const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0 || errno != ENXIO || std::chrono::steady_clock::now() > until) return fd;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+} // namespace
+
+TEST_F(HandlerTest, ShutdownStopsARunningDiskKeyJobAndWaitsForIt) {
+    OpenDisk7();
+    const fs::path day = Disk(7) / "2012/02/25";
+    fs::create_directories(day);
+    ASSERT_EQ(::mkfifo((day / "0001.txt").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((day / "0002.txt").c_str(), 0600), 0);
+    THashManager sha1;
+    const TSha1Digest empty = sha1.HashBytes("", 0); // what report 1 will hold
+    WriteKeyFile(day / "0001.skt", KeyOf(1), EncodeDigest(empty, SharedCipher()));
+    WriteKeyFile(day / "0002.skt", KeyOf(2), EncodeDigest(empty, SharedCipher()));
+    ASSERT_EQ(StatusOf(StartDiskKey(kPrinter, 7, 1, kDay, 2, kDay)), 0xAA);
+
+    const int report1 = WriterOnceRead(day / "0001.txt", std::chrono::seconds(20));
+    ASSERT_GE(report1, 0) << "the job never came to report 1";
+    std::thread shutdown([this] { arch.reset(); });
+    // The port closes after the jobs were asked to stop; the job is still at report 1.
+    for (auto log = port->Log(); std::find(log.begin(), log.end(), "close") == log.end(); log = port->Log())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ::close(report1); // report 1 ends: the job would go on with report 2
+    shutdown.join();
+
+    const int report2 = ::open((day / "0002.txt").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_LT(report2, 0) << "a job still reads report 2 after the archiver has gone";
+    if (report2 >= 0) {
+        ::close(report2); // let it end before the test's folders go
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+}
 } // namespace

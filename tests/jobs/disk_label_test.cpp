@@ -24,7 +24,7 @@ TEST_F(DiskLabelTest, WritesTheTextInTheAnsiCodePageAndAKeyOfThoseBytes) {
         record.FileName = c.name;
         record.Text = c.text;
         record.EncodedKey = PrinterKey(9);
-        ASSERT_EQ(Run(2, record), kResultDone) << c.name;
+        ASSERT_EQ(Run(record), kResultDone) << c.name;
 
         const std::string ansi = Utf8ToAnsi(c.text);
         const TSha1Digest digest = Sha1Of(ansi);
@@ -45,7 +45,7 @@ TEST_F(DiskLabelTest, ReplacesALabelStoredUnderAnotherLetterCase) {
     TthrDiskLabelParams record;
     record.FileName = "etykieta_003.txt";
     record.Text = "new label";
-    ASSERT_EQ(Run(2, record), kResultDone);
+    ASSERT_EQ(Run(record), kResultDone);
     EXPECT_EQ(ReadFileBytes(diskDir + "ETYKIETA_003.TXT"), "new label");
     EXPECT_EQ(StoredDigest(diskDir + "ETYKIETA_003.skt"), Sha1Of("new label"));
     EXPECT_FALSE(fs::exists(diskDir + "etykieta_003.txt"));
@@ -54,9 +54,9 @@ TEST_F(DiskLabelTest, ReplacesALabelStoredUnderAnotherLetterCase) {
 TEST_F(DiskLabelTest, FailsWithoutACurrentDiskOrWithANameThatIsNoLabel) {
     TthrDiskLabelParams record;
     record.FileName = "../../evil.TXT";
-    EXPECT_EQ(Run(2, record), kResultFailed);
+    EXPECT_EQ(Run(record), kResultFailed);
     params.fCurrentDiskDir.clear();
     record.FileName = "ETYKIETA_001.TXT";
-    EXPECT_EQ(Run(2, record), kResultFailed);
+    EXPECT_EQ(Run(record), kResultFailed);
     EXPECT_EQ(std::distance(fs::recursive_directory_iterator(temp.path()), {}), 2); // archive + disk folder
 }

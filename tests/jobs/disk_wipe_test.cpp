@@ -23,7 +23,7 @@ TEST_F(DiskWipeTest, RemovesTheFolderRecreatesItEmptyAndMakesItCurrent) {
     SetCurrentDisk(archive + "XYZ_00000001.001/", 1);
 
     auto record = Record(diskDir);
-    EXPECT_EQ(Run(1, record), kResultDone);
+    EXPECT_EQ(Run(record), kResultDone);
     EXPECT_TRUE(fs::is_directory(diskDir));
     EXPECT_TRUE(fs::is_empty(diskDir));
     EXPECT_EQ(params.fCurrentDiskDir, diskDir);
@@ -34,7 +34,7 @@ TEST_F(DiskWipeTest, RemovesTheFolderRecreatesItEmptyAndMakesItCurrent) {
 TEST_F(DiskWipeTest, FindsTheFolderWhateverItsLetterCase) {
     WriteFileBytes(archive + "abc_12345678.007/0001.txt", "old part");
     auto record = Record(diskDir);
-    EXPECT_EQ(Run(1, record), kResultDone);
+    EXPECT_EQ(Run(record), kResultDone);
     EXPECT_FALSE(fs::exists(archive + "abc_12345678.007/0001.txt"));
 }
 
@@ -42,7 +42,7 @@ TEST_F(DiskWipeTest, FailedDeletionGives1AndLeavesTheCurrentDisk) {
     WriteFileBytes(archive + "ABC_12345678.007", "a file where the folder should be");
     SetCurrentDisk(archive + "XYZ_00000001.001/", 1);
     auto record = Record(diskDir);
-    EXPECT_EQ(Run(1, record), kResultFailed);
+    EXPECT_EQ(Run(record), kResultFailed);
     EXPECT_TRUE(fs::is_regular_file(archive + "ABC_12345678.007"));
     EXPECT_EQ(params.fCurrentDiskDir, archive + "XYZ_00000001.001/");
     EXPECT_EQ(params.fCurrentDiskNumber, 1);
@@ -53,7 +53,7 @@ TEST_F(DiskWipeTest, NotEnoughFreeSpaceGives2AfterTheDeletion) {
     SetCurrentDisk(archive + "XYZ_00000001.001/", 1);
     auto record = Record(diskDir);
     record.DiskSize = std::numeric_limits<std::int32_t>::max(); // 2.1e15 bytes, formed in 64 bits
-    EXPECT_EQ(Run(1, record), kResultNoSpace);
+    EXPECT_EQ(Run(record), kResultNoSpace);
     EXPECT_FALSE(fs::exists(diskDir));
     EXPECT_EQ(params.fCurrentDiskDir, archive + "XYZ_00000001.001/");
 }
@@ -75,11 +75,11 @@ TEST_F(DiskWipeTest, NeverDeletesAnythingButTheDiskFolderInsideTheArchive) {
     };
     for (const std::string& dir : cases) {
         auto record = Record(dir);
-        EXPECT_EQ(Run(1, record), kResultFailed) << dir;
+        EXPECT_EQ(Run(record), kResultFailed) << dir;
     }
     auto mismatched = Record(diskDir);
     mismatched.DiskNumber = 8; // the folder is not this disk's
-    EXPECT_EQ(Run(1, mismatched), kResultFailed);
+    EXPECT_EQ(Run(mismatched), kResultFailed);
 
     EXPECT_TRUE(fs::exists(outside + "keep.txt"));
     EXPECT_TRUE(fs::exists(archive + "keep.txt"));

@@ -37,7 +37,7 @@ TEST_F(FileVerifyTest, IntactFilesVerifyWithTheirStoredKeys) {
             fs::rename(diskDir + "ETYKIETA_001.skt", diskDir + "ETYKIETA_001.SKT");
 
         auto record = Record(c.number, c.date);
-        ASSERT_EQ(Run(4, record), kResultDone) << c.what;
+        ASSERT_EQ(Run(record), kResultDone) << c.what;
         EXPECT_EQ(record.sha1Key, Sha1Of(std::string("content of the ") + c.what)) << c.what;
         EXPECT_EQ(record.EncodedKey, PrinterKey(tag)) << c.what;
         EXPECT_EQ(record.CashRegister, "ABC_12345678");
@@ -53,27 +53,27 @@ TEST_F(FileVerifyTest, ChangedFileOrShortKeyFileIsAMismatch) {
 
     WriteFileBytes(text, "report 25, changed");
     auto changed = Record(25, {2012, 2, 25});
-    EXPECT_EQ(Run(4, changed), kResultMismatch);
+    EXPECT_EQ(Run(changed), kResultMismatch);
     EXPECT_EQ(changed.EncodedKey, PrinterKey(4)); // read before the comparison
     EXPECT_EQ(changed.sha1Key, TSha1Digest{});
 
     WriteKeyedFile(text, "report 25", 4);
     fs::resize_file(key, 47);
     auto shortKey = Record(25, {2012, 2, 25});
-    EXPECT_EQ(Run(4, shortKey), kResultMismatch);
+    EXPECT_EQ(Run(shortKey), kResultMismatch);
     EXPECT_EQ(shortKey.sha1Key, TSha1Digest{});
 }
 
 TEST_F(FileVerifyTest, MissingFilesGive1) {
     auto noData = Record(26, {2012, 2, 25});
-    EXPECT_EQ(Run(4, noData), kResultFailed);
+    EXPECT_EQ(Run(noData), kResultFailed);
     EXPECT_EQ(noData.CashRegister, "ABC_12345678");
 
     WriteFileBytes(diskDir + "2012/02/25/0027.txt", "no key file");
     auto noKey = Record(27, {2012, 2, 25});
-    EXPECT_EQ(Run(4, noKey), kResultFailed);
+    EXPECT_EQ(Run(noKey), kResultFailed);
 
     auto unsafe = Record(27, {2012, 2, 25});
     unsafe.CashRegister = "A/. 12345678"; // would lead out of the archive
-    EXPECT_EQ(Run(4, unsafe), kResultFailed);
+    EXPECT_EQ(Run(unsafe), kResultFailed);
 }

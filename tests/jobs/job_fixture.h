@@ -79,8 +79,8 @@ class JobTest : public ::testing::Test {
     }
 
     // Runs a job to its end and returns its Result.
-    template <class Record> std::int32_t Run(std::int32_t command, Record& record) {
-        auto job = TThreadFunc::Start(command, &record, params);
+    template <class Record> std::int32_t Run(Record& record) {
+        auto job = TThreadFunc::Start(record, params);
         EXPECT_TRUE(job->WaitFor());
         return LoadResult(record);
     }

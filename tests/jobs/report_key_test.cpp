@@ -32,7 +32,7 @@ TEST_F(ReportKeyTest, PartFileMovesIntoItsDatedFolderReplacingAReportOfThatNumbe
     params.fReportSendMode = true;
 
     auto record = Record(25);
-    ASSERT_EQ(Run(3, record), kResultDone);
+    ASSERT_EQ(Run(record), kResultDone);
     EXPECT_FALSE(fs::exists(diskDir + "0025.txt"));
     ExpectKeyedAt(target, "report 25 as it arrived", record);
     EXPECT_EQ(params.fCurrentReportFile, target);
@@ -46,7 +46,7 @@ TEST_F(ReportKeyTest, RootReportIsKeyedWhereItLies) {
     params.fReportSendMode = true;
 
     auto record = Record(0);
-    ASSERT_EQ(Run(3, record), kResultDone);
+    ASSERT_EQ(Run(record), kResultDone);
     ExpectKeyedAt(root, "root report", record);
     EXPECT_EQ(params.fCurrentReportFile, root);
     EXPECT_FALSE(fs::exists(diskDir + "2012"));
@@ -59,7 +59,7 @@ TEST_F(ReportKeyTest, ReportCreatedInPlaceIsNotMoved) {
     params.fReportSendMode = false;
     auto record = Record(4);
     record.ReportDate = {2012, 3, 1}; // a different date: nothing is moved when not in part mode
-    ASSERT_EQ(Run(3, record), kResultDone);
+    ASSERT_EQ(Run(record), kResultDone);
     ExpectKeyedAt(placed, "mode 0 report", record);
 }
 
@@ -74,7 +74,7 @@ TEST_F(ReportKeyTest, ReportAlreadyAtItsTargetIsKeptWhenClosedAgain) {
         params.fReportSendMode = true;
 
         auto record = Record(25);
-        ASSERT_EQ(Run(3, record), kResultDone) << current;
+        ASSERT_EQ(Run(record), kResultDone) << current;
         ExpectKeyedAt(stored, "report 25 after the restart", record);
         EXPECT_EQ(params.fCurrentReportFile, stored);
     }
@@ -84,7 +84,7 @@ TEST_F(ReportKeyTest, MissingReportFileGives1) {
     params.fCurrentReportFile = diskDir + "0026.txt";
     params.fReportSendMode = true;
     auto record = Record(26);
-    EXPECT_EQ(Run(3, record), kResultFailed);
+    EXPECT_EQ(Run(record), kResultFailed);
     EXPECT_EQ(params.fCurrentReportFile, diskDir + "0026.txt");
     EXPECT_FALSE(fs::exists(diskDir + "2012/02/25/0026.skt"));
 }

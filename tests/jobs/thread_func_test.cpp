@@ -1,5 +1,5 @@
-// The job thread class: Result -1 before the thread runs, unknown job
-// numbers, and polls from several threads that read outputs only once the
+// The job thread class: Result -1 before the thread runs, a job that outlives
+// its handle, and polls from several threads that read outputs only once the
 // Result is final.
 #include "job_fixture.h"
 
@@ -13,16 +13,6 @@ namespace fs = std::filesystem;
 
 class ThreadFuncTest : public JobTest {};
 
-TEST_F(ThreadFuncTest, JobNumberOutsideOneToFiveEndsWith9999AndTouchesNothing) {
-    for (std::int32_t command : {0, 6, -1, 25}) {
-        TthrDiskKeyParams record;
-        record.DiskDir = diskDir;
-        EXPECT_EQ(Run(command, record), kResultUnknownJob) << command;
-        EXPECT_EQ(record.sha1Key, TSha1Digest{});
-    }
-    EXPECT_TRUE(fs::is_empty(archive));
-}
-
 TEST_F(ThreadFuncTest, ResultIsRunningAsSoonAsStartReturnsUntilTheJobEnds) {
     WriteKeyedFile(diskDir + "2012/02/25/0001.txt", "report");
     TthrDiskKeyParams record;
@@ -33,7 +23,7 @@ TEST_F(ThreadFuncTest, ResultIsRunningAsSoonAsStartReturnsUntilTheJobEnds) {
     {
         // The job cannot finish while the shared calculator is held.
         std::lock_guard hold(SharedSHA1Lock());
-        job = TThreadFunc::Start(5, &record, params);
+        job = TThreadFunc::Start(record, params);
         EXPECT_EQ(LoadResult(record), kResultRunning);
         EXPECT_FALSE(job->Finished());
     }
@@ -51,7 +41,7 @@ TEST_F(ThreadFuncTest, JobOutlivesItsOwnerHandle) {
     std::weak_ptr<TThreadFunc> watch;
     {
         std::lock_guard hold(SharedSHA1Lock());
-        watch = TThreadFunc::Start(5, &record, params); // the handle is dropped at once
+        watch = TThreadFunc::Start(record, params); // the handle is dropped at once
     }
     // The job keeps itself alive until its work is done.
     while (LoadResult(record) < 0)
@@ -92,9 +82,9 @@ TEST_F(ThreadFuncTest, PollersSeeOutputsOnlyWithAFinalResult) {
         report.FiscalReport = 7;
         report.ReportDate = {2012, 2, 26};
 
-        auto diskJob = TThreadFunc::Start(5, &disk, params);
-        auto labelJob = TThreadFunc::Start(2, &label, params);
-        auto reportJob = round == 0 ? TThreadFunc::Start(3, &report, params) : nullptr;
+        auto diskJob = TThreadFunc::Start(disk, params);
+        auto labelJob = TThreadFunc::Start(label, params);
+        auto reportJob = round == 0 ? TThreadFunc::Start(report, params) : nullptr;
 
         std::atomic<int> wrong{0};
         std::vector<std::thread> pollers;

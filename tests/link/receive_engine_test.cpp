@@ -149,11 +149,11 @@ TEST(ReceiveEngineHelpers, VerifyChecksumAndFixedLength) {
     ResetBuffer(b);
     const FrameBytes good = ChecksummedFrame(3, FrameBytes(32, 0x41));
     std::copy(good.begin(), good.end(), b.Frame.Bytes());
-    EXPECT_TRUE(TQor_Arhiver::VerifyChecksum(b.Frame));
-    EXPECT_TRUE(TQor_Arhiver::VerifyChecksum(b.Frame, 32));
-    EXPECT_FALSE(TQor_Arhiver::VerifyChecksum(b.Frame, 16)); // another length fails
+    EXPECT_TRUE(VerifyChecksum(b.Frame));
+    EXPECT_TRUE(VerifyChecksum(b.Frame, 32));
+    EXPECT_FALSE(VerifyChecksum(b.Frame, 16)); // another length fails
     b.Frame.Data[7] ^= 1;
-    EXPECT_FALSE(TQor_Arhiver::VerifyChecksum(b.Frame));
+    EXPECT_FALSE(VerifyChecksum(b.Frame));
 }
 
 class TracedEngine : public ArhiverTest {

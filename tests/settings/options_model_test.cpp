@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "link/TCustomComPort.h"
+#include "link/apply_port_settings.h"
 #include "settings/ArchOptions_model.h"
 #include "settings_fixture.h"
 

@@ -366,3 +366,15 @@ TEST_F(SettingsTest, DefaultArchiveLivesInTheUsersDataFolderNotBesideTheProgram)
             << (unusable ? unusable : "(unset)");
     }
 }
+
+TEST_F(SettingsTest, OnlyTheDefaultArchiveFolderIsMadeOnFirstUse) {
+    namespace fs = std::filesystem;
+    env.DefaultArchiveDir = tmp.path() / "data" / "brantovel";
+    TQor_Params p(env);
+    EXPECT_TRUE(p.EnsureDefaultArchiveFolder());
+    EXPECT_TRUE(fs::is_directory(env.DefaultArchiveDir));
+
+    p.FArchiveDir = (tmp.path() / "chosen").string() + "/";
+    EXPECT_FALSE(p.EnsureDefaultArchiveFolder());
+    EXPECT_FALSE(fs::exists(tmp.path() / "chosen")) << "a folder the user chose is never made up";
+}

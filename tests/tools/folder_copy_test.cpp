@@ -98,6 +98,20 @@ TEST_F(CopyDiskFolderTest, LeavesPartFilesOutCreatesTargetAndCopiesTheTree) {
     EXPECT_EQ(ui.confirmations, 0); // nothing to replace yet
 }
 
+TEST_F(CopyDiskFolderTest, LeavesOutTheTemporaryFilesOfWritesACrashCutOff) {
+    const char* leftovers[] = {"etykieta_001.skt.0123456789abcdef12.tmp",
+                               "2012/02/25/0025.skt.fedcba98765432100.tmp"};
+    for (const char* name : leftovers)
+        Write(source / name, "half a key");
+    Write(source / "notes.tmp", "a file of the user's"); // not a write's temporary file
+    RecordingUi ui;
+    ASSERT_TRUE(Copy(Source(), target, ui)) << ui.errors;
+    for (const char* name : leftovers)
+        EXPECT_FALSE(fs::exists(place / name)) << name;
+    EXPECT_EQ(Read(place / "notes.tmp"), "a file of the user's");
+    EXPECT_EQ(ui.lastTotal, 5u);
+}
+
 TEST_F(CopyDiskFolderTest, SecondCopyReplacesTheFirstInsteadOfNesting) {
     RecordingUi ui;
     ASSERT_TRUE(Copy(Source(), target, ui));

@@ -1,6 +1,6 @@
 #pragma once
 // SHA-1 digests (FIPS 180-1) of files, texts and byte sequences, computed with
-// OpenSSL's libcrypto. A calculator keeps the digest of its last computation,
+// the platform's SHA-1 backend (platform/sha1.h). A calculator keeps the digest of its last computation,
 // so a shared one is used under its lock: compute and read as one step.
 #include <array>
 #include <cstddef>

@@ -5,28 +5,25 @@
 
 #include <system_error>
 #include <thread>
-#include <type_traits>
 
-namespace {
-
-// Every record begins with its Result; for a job number outside 1..5 the
-// record's type is unknown, and only that first field is touched. Standard
-// layout makes the record and its first member pointer-interconvertible.
-static_assert(std::is_standard_layout_v<TthrRemoveDirectoryParams>);
-static_assert(std::is_standard_layout_v<TthrDiskLabelParams>);
-static_assert(std::is_standard_layout_v<TthrReportSHA1Params>);
-static_assert(std::is_standard_layout_v<TthrFileSHA1Params>);
-static_assert(std::is_standard_layout_v<TthrDiskKeyParams>);
-
-TJobResult& ResultOf(void* record) {
-    return *static_cast<TJobResult*>(record);
+std::shared_ptr<TThreadFunc> TThreadFunc::Start(TthrRemoveDirectoryParams& record, TQor_Params& aParams) {
+    return Launch([&record](TJobContext& c) { RunDiskWipeJob(record, c); }, record.Result, aParams);
+}
+std::shared_ptr<TThreadFunc> TThreadFunc::Start(TthrDiskLabelParams& record, TQor_Params& aParams) {
+    return Launch([&record](TJobContext& c) { RunDiskLabelJob(record, c); }, record.Result, aParams);
+}
+std::shared_ptr<TThreadFunc> TThreadFunc::Start(TthrReportSHA1Params& record, TQor_Params& aParams) {
+    return Launch([&record](TJobContext& c) { RunReportKeyJob(record, c); }, record.Result, aParams);
+}
+std::shared_ptr<TThreadFunc> TThreadFunc::Start(TthrFileSHA1Params& record, TQor_Params& aParams) {
+    return Launch([&record](TJobContext& c) { RunFileVerifyJob(record, c); }, record.Result, aParams);
+}
+std::shared_ptr<TThreadFunc> TThreadFunc::Start(TthrDiskKeyParams& record, TQor_Params& aParams) {
+    return Launch([&record](TJobContext& c) { RunDiskKeyJob(record, c); }, record.Result, aParams);
 }
 
-} // namespace
-
-std::shared_ptr<TThreadFunc> TThreadFunc::Start(std::int32_t aCommand, void* aCmdParams,
-                                                TQor_Params& aParams) {
-    std::shared_ptr<TThreadFunc> job(new TThreadFunc(aCommand, aCmdParams, aParams));
+std::shared_ptr<TThreadFunc> TThreadFunc::Launch(TWork work, TJobResult& result, TQor_Params& aParams) {
+    std::shared_ptr<TThreadFunc> job(new TThreadFunc(std::move(work), result, aParams));
     // The thread holds its own reference: the job lives until its work is
     // done even when every owner has let go of it.
     try {
@@ -37,16 +34,16 @@ std::shared_ptr<TThreadFunc> TThreadFunc::Start(std::int32_t aCommand, void* aCm
     } catch (const std::system_error&) {
         // No thread to be had: the job cannot run, and a poll must not see it
         // running for ever.
-        ResultOf(aCmdParams).store(kResultFailed, std::memory_order_release);
+        result.store(kResultFailed, std::memory_order_release);
         job->MarkDone();
     }
     return job;
 }
 
-TThreadFunc::TThreadFunc(std::int32_t aCommand, void* aCmdParams, TQor_Params& aParams)
-    : fCommand(aCommand), fCmdParams(aCmdParams), fParams(aParams) {
+TThreadFunc::TThreadFunc(TWork work, TJobResult& result, TQor_Params& aParams)
+    : fWork(std::move(work)), fResult(result), fParams(aParams) {
     // Before the thread runs, so that a poll arriving at once sees a running job.
-    ResultOf(fCmdParams).store(kResultRunning, std::memory_order_release);
+    fResult.store(kResultRunning, std::memory_order_release);
 }
 
 TThreadFunc::~TThreadFunc() = default;
@@ -76,40 +73,12 @@ void TThreadFunc::MarkDone() {
 }
 
 void TThreadFunc::Execute() {
-    TJobResult& result = ResultOf(fCmdParams);
-    if (fCommand < 1 || fCommand > 5) {
-        if (result.load(std::memory_order_acquire) < 0)
-            result.store(kResultUnknownJob, std::memory_order_release);
-        return;
-    }
     try {
-        RunJob();
+        TJobContext context{fParams, fsha1, fblowfish, [this] { return Terminated(); }};
+        fWork(context);
     } catch (...) {
         // Whatever failed - a file, a folder, memory - the printer learns it
         // from the record; the outputs written so far stay as they are.
-        result.store(kResultFailed, std::memory_order_release);
-    }
-}
-
-void TThreadFunc::RunJob() {
-    TJobContext context{fParams, fsha1, fblowfish, [this] { return Terminated(); }};
-    switch (fCommand) {
-    case 1:
-        RunDiskWipeJob(*static_cast<TthrRemoveDirectoryParams*>(fCmdParams), context);
-        break;
-    case 2:
-        RunDiskLabelJob(*static_cast<TthrDiskLabelParams*>(fCmdParams), context);
-        break;
-    case 3:
-        RunReportKeyJob(*static_cast<TthrReportSHA1Params*>(fCmdParams), context);
-        break;
-    case 4:
-        RunFileVerifyJob(*static_cast<TthrFileSHA1Params*>(fCmdParams), context);
-        break;
-    case 5:
-        RunDiskKeyJob(*static_cast<TthrDiskKeyParams*>(fCmdParams), context);
-        break;
-    default:
-        break;
+        fResult.store(kResultFailed, std::memory_order_release);
     }
 }

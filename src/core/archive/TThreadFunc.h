@@ -1,10 +1,11 @@
 #pragma once
 // A background job of the archiver: one of five kinds of work, run on its own
-// thread against a parameter record whose Result publishes the outcome.
+// thread against a parameter record whose Result publishes the outcome. The
+// record's type chooses the work:
 //
-//   1 disk wipe (TthrRemoveDirectoryParams)   2 disk label (TthrDiskLabelParams)
-//   3 report key (TthrReportSHA1Params)       4 file verification (TthrFileSHA1Params)
-//   5 disk key (TthrDiskKeyParams)
+//   TthrRemoveDirectoryParams  disk wipe     TthrDiskLabelParams  disk label
+//   TthrReportSHA1Params       report key    TthrFileSHA1Params   file verification
+//   TthrDiskKeyParams          disk key
 //
 // Start sets the record's Result to -1 before the thread runs, so a poll that
 // arrives at once sees a running job. The job writes its outputs first and its
@@ -14,23 +15,29 @@
 // let go of it; owners may keep the returned handle to ask it to stop and to
 // wait for it, so that two jobs never work on one record and shutdown does not
 // cut a job off mid-write.
+#include "archive/TBlowfish_cipher_class.h"
+#include "archive/THashManager.h"
+#include "archive/key_records.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
-#include "archive/TBlowfish_cipher_class.h"
-#include "archive/THashManager.h"
-
 class TQor_Params;
+struct TJobContext;
 
 class TThreadFunc : public std::enable_shared_from_this<TThreadFunc> {
   public:
-    // Starts job `aCommand` (1..5) on `aCmdParams`, a pointer to the record of that
-    // kind. A job number outside 1..5 ends with Result 9999 (when Result was below 0).
-    static std::shared_ptr<TThreadFunc> Start(std::int32_t aCommand, void* aCmdParams, TQor_Params& aParams);
+    // Starts the job of the record's kind on `record`, which must outlive it.
+    static std::shared_ptr<TThreadFunc> Start(TthrRemoveDirectoryParams& record, TQor_Params& aParams);
+    static std::shared_ptr<TThreadFunc> Start(TthrDiskLabelParams& record, TQor_Params& aParams);
+    static std::shared_ptr<TThreadFunc> Start(TthrReportSHA1Params& record, TQor_Params& aParams);
+    static std::shared_ptr<TThreadFunc> Start(TthrFileSHA1Params& record, TQor_Params& aParams);
+    static std::shared_ptr<TThreadFunc> Start(TthrDiskKeyParams& record, TQor_Params& aParams);
 
     ~TThreadFunc();
     TThreadFunc(const TThreadFunc&) = delete;
@@ -44,18 +51,17 @@ class TThreadFunc : public std::enable_shared_from_this<TThreadFunc> {
     bool WaitFor(std::chrono::milliseconds timeout = std::chrono::milliseconds::max());
     bool Finished() const;
 
-    std::int32_t Command() const { return fCommand; }
-
   private:
-    TThreadFunc(std::int32_t aCommand, void* aCmdParams, TQor_Params& aParams);
+    using TWork = std::function<void(TJobContext&)>;
+    TThreadFunc(TWork work, TJobResult& result, TQor_Params& aParams);
+    // The start behind the typed ones: runs `work` on a thread of its own.
+    static std::shared_ptr<TThreadFunc> Launch(TWork work, TJobResult& result, TQor_Params& aParams);
+    // Runs the work inside the error guard: any exception ends it with Result 1.
     void Execute();
-
-    // Runs the job of fCommand inside the error guard: any exception ends it with Result 1.
-    void RunJob();
     void MarkDone();
 
-    std::int32_t fCommand;
-    void* fCmdParams; // the record; not owned
+    TWork fWork;
+    TJobResult& fResult; // the record's Result; the record is not owned
     TQor_Params& fParams;
     THashManager fsha1;         // the job's own SHA-1 calculator (file verification)
     TBlowfish_cipher fblowfish; // the job's own cipher with the built-in key

@@ -6,6 +6,7 @@
 #include "archive/archive_names.h"
 #include "archive/key_files.h"
 #include "common/text.h"
+#include "platform/file_sync.h"
 
 #include <algorithm>
 #include <cctype>
@@ -71,10 +72,6 @@ bool IsLabelName(std::string_view name) {
 bool IsLabelKeyName(std::string_view name) {
     return name.size() == 16 && EndsWithIgnoreCase(name, ".skt") &&
            IsValidLabelName(std::string(name.substr(0, 12)) + ".TXT");
-}
-
-std::string KeyNameOf(std::string_view textName) {
-    return std::string(textName.substr(0, textName.size() - 3)) + "skt";
 }
 
 std::string FourDigits(unsigned n) {
@@ -150,7 +147,7 @@ class Auditor {
     AuditResult Run() {
         FolderListing root = List(fArchiveDir);
         for (const auto& name : root.Files())
-            if (IsRootReportName(name)) CheckPair(root, name, KeyNameOf(name), false);
+            if (IsRootReportName(name)) CheckPair(root, name, KeyFileOf(name), false);
         for (const auto& name : root.Folders()) {
             if (IsDiskFolderName(name))
                 AuditDisk(root.Folder() / name, name);
@@ -248,7 +245,9 @@ class Auditor {
     void ReportLeftovers(const FolderListing& folder,
                          const std::function<bool(std::string_view)>& isKeyName) {
         for (const auto& name : folder.Files()) {
-            if (folder.Used(name)) continue;
+            // The temporary file of an atomic write is no archive file (the
+            // next opening of the disk removes a crash's leftover).
+            if (folder.Used(name) || IsAtomicWriteTemporary(name)) continue;
             if (isKeyName(name)) {
                 ++fResult.Items;
                 Problem("NO_ITEM", folder.Folder() / name, "key file without its item");
@@ -268,7 +267,7 @@ class Auditor {
         for (const auto& name : disk.Files()) {
             if (disk.Used(name)) continue;
             if (IsReportName(name))
-                CheckPair(disk, name, KeyNameOf(name), true); // part file or 9999.txt
+                CheckPair(disk, name, KeyFileOf(name), true); // part file or 9999.txt
             else if (IsLabelName(name))
                 CheckPair(disk, name, name.substr(0, 12) + ".skt", false);
         }
@@ -321,7 +320,7 @@ class Auditor {
         FolderListing day = List(dayDir);
         for (const auto& name : day.Files()) {
             if (!IsReportName(name) || day.Used(name)) continue;
-            auto digest = CheckPair(day, name, KeyNameOf(name), false);
+            auto digest = CheckPair(day, name, KeyFileOf(name), false);
             const unsigned number = ReportNumberOf(name);
             if (number != 9999)
                 stored.push_back({number, dayDir / name, digest}); // 9999 is outside any range

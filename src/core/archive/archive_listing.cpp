@@ -95,3 +95,20 @@ bool ForceDirectories(std::string_view path) {
     fs::create_directories(real, ec);
     return fs::is_directory(real, ec);
 }
+
+bool IsDeletableFolder(std::string_view folder) {
+    if (folder.empty()) return false;
+    const std::filesystem::path p(folder);
+    if (p.relative_path().empty()) return false; // never a whole file system
+    std::error_code ec;
+    return std::filesystem::is_directory(std::filesystem::symlink_status(p, ec));
+}
+
+bool DeleteFolderTree(std::string_view path) {
+    std::string_view folder = path;
+    if (!folder.empty() && folder.back() == '/') folder.remove_suffix(1);
+    if (!IsDeletableFolder(folder)) return false;
+    std::error_code ec;
+    std::filesystem::remove_all(std::filesystem::path(folder), ec);
+    return !ec;
+}

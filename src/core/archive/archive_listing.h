@@ -44,5 +44,12 @@ bool FolderExists(std::string_view path);
 // std::runtime_error("Unable to create directory").
 bool ForceDirectories(std::string_view path);
 
+// Whether `folder` (no trailing '/') may be deleted whole: not empty, not a
+// file system root, and an existing folder itself (not a link to one).
+bool IsDeletableFolder(std::string_view folder);
+// Deletes the folder `path` (one trailing '/' is dropped) with all it holds,
+// for good, without asking. False when IsDeletableFolder fails or on any error.
+bool DeleteFolderTree(std::string_view path);
+
 // Whether a Windows-style file mask matches a name (see ListFiles).
 bool MatchesFileMask(std::string_view mask, std::string_view name);

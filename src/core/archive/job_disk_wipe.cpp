@@ -1,4 +1,4 @@
-// Job 1: remove a disk folder whole, recreate it empty and make it the
+// The disk wipe: remove a disk folder whole, recreate it empty and make it the
 // current disk.
 #include "archive/archive_listing.h"
 #include "archive/archive_names.h"
@@ -6,7 +6,6 @@
 #include "archive/job_steps.h"
 #include "common/text.h"
 #include "settings/TQor_Params_class.h"
-#include "tools/folder_copy.h"
 
 #include <filesystem>
 #include <stdexcept>
@@ -29,8 +28,13 @@ void RequireDiskFolderInArchive(const TthrRemoveDirectoryParams& record, const s
     if (archiveDir.empty() || !IsSafeNameComponent(name) ||
         !EqualsIgnoreCase(name, DiskFolderName(Utf8ToAnsi(record.CashRegister), record.DiskNumber)))
         throw std::runtime_error("not a disk folder: " + record.Directory);
+    // Compared without the trailing separator: the C library of Windows cannot
+    // query "folder/", so a folder would not equal itself written so.
+    std::string archive = archiveDir;
+    while (archive.size() > 1 && (archive.back() == '/' || archive.back() == '\\'))
+        archive.pop_back();
     std::error_code ec;
-    if (!fs::equivalent(fs::path(folder).parent_path(), fs::path(archiveDir), ec) || ec)
+    if (!fs::equivalent(fs::path(folder).parent_path(), fs::path(archive), ec) || ec)
         throw std::runtime_error("disk folder outside the archive: " + record.Directory);
 }
 
@@ -44,7 +48,7 @@ void RunDiskWipeJob(TthrRemoveDirectoryParams& record, TJobContext& context) {
     }
     RequireDiskFolderInArchive(record, archiveDir);
 
-    if (!ShellDeleteFolder(ResolvePath(record.Directory), true)) {
+    if (!DeleteFolderTree(ResolvePath(record.Directory))) {
         PublishResult(record, kResultFailed);
         return;
     }

@@ -18,11 +18,11 @@ struct TJobContext {
     std::function<bool()> StopRequested; // a stop asked of the job's thread
 };
 
-void RunDiskWipeJob(TthrRemoveDirectoryParams& record, TJobContext& context); // job 1
-void RunDiskLabelJob(TthrDiskLabelParams& record, TJobContext& context);      // job 2
-void RunReportKeyJob(TthrReportSHA1Params& record, TJobContext& context);     // job 3
-void RunFileVerifyJob(TthrFileSHA1Params& record, TJobContext& context);      // job 4
-void RunDiskKeyJob(TthrDiskKeyParams& record, TJobContext& context);          // job 5
+void RunDiskWipeJob(TthrRemoveDirectoryParams& record, TJobContext& context);
+void RunDiskLabelJob(TthrDiskLabelParams& record, TJobContext& context);
+void RunReportKeyJob(TthrReportSHA1Params& record, TJobContext& context);
+void RunFileVerifyJob(TthrFileSHA1Params& record, TJobContext& context);
+void RunDiskKeyJob(TthrDiskKeyParams& record, TJobContext& context);
 
 // Finishes a part file's move into its dated folder that the report key job
 // began before the program ended: the job saves the report's new path before

@@ -1,6 +1,7 @@
 #include "archive/key_files.h"
 
 #include "platform/file_sync.h"
+#include "platform/read_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -41,7 +42,7 @@ void WriteKeyFile(const fs::path& path, const TKeyBlock& printerKey, const TKeyB
 
 TKeyFileContents ReadKeyFile(const fs::path& path, const TBlowfish_cipher& cipher) {
     errno = 0;
-    File file(std::fopen(path.c_str(), "rb"));
+    File file(OpenFileForReading(path));
     if (!file) ThrowFileError(path, "cannot open");
     std::setvbuf(file.get(), nullptr, _IONBF, 0); // 48 bytes: one read, no stdio buffer
     std::uint8_t bytes[kKeyFileSize];

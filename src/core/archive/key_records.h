@@ -11,13 +11,12 @@
 #include <cstdint>
 #include <string>
 
-inline constexpr std::int32_t kResultNoJob = -9999;     // no job has run with the record yet
-inline constexpr std::int32_t kResultRunning = -1;      // started, not finished
-inline constexpr std::int32_t kResultDone = 0;          // done, outputs valid
-inline constexpr std::int32_t kResultFailed = 1;        // a file operation or anything else failed
-inline constexpr std::int32_t kResultOutcome2 = 2;      // no free space / digest mismatch
-inline constexpr std::int32_t kResultOutcome3 = 3;      // disk key: a report of the range has no file
-inline constexpr std::int32_t kResultUnknownJob = 9999; // the job number was not 1 to 5
+inline constexpr std::int32_t kResultNoJob = -9999; // no job has run with the record yet
+inline constexpr std::int32_t kResultRunning = -1;  // started, not finished
+inline constexpr std::int32_t kResultDone = 0;      // done, outputs valid
+inline constexpr std::int32_t kResultFailed = 1;    // a file operation or anything else failed
+inline constexpr std::int32_t kResultOutcome2 = 2;  // no free space / digest mismatch
+inline constexpr std::int32_t kResultOutcome3 = 3;  // disk key: a report of the range has no file
 
 // Job-specific names for outcomes 2 and 3.
 inline constexpr std::int32_t kResultNoSpace = kResultOutcome2;
@@ -33,7 +32,7 @@ template <class Record> std::int32_t LoadResult(const Record& record) {
     return record.Result.load(std::memory_order_acquire);
 }
 
-// Job 1: wipe a disk folder.
+// The disk wipe: empties a disk folder.
 struct TthrRemoveDirectoryParams {
     TJobResult Result{kResultNoJob};
     std::string Directory; // the disk folder, with a trailing separator
@@ -43,7 +42,7 @@ struct TthrRemoveDirectoryParams {
     std::int32_t DiskSize = 0; // megabytes (10^6 bytes) that must be free afterwards
 };
 
-// Job 2: store a disk label and its key file.
+// The disk label job: stores a disk label and its key file.
 struct TthrDiskLabelParams {
     TJobResult Result{kResultNoJob};
     std::array<std::uint8_t, 24> EncodedKey{};
@@ -52,7 +51,7 @@ struct TthrDiskLabelParams {
     std::string Text;                       // the label text, UTF-8
 };
 
-// Job 3: key a finished report.
+// The report key job: keys a finished report.
 struct TthrReportSHA1Params {
     TJobResult Result{kResultNoJob};
     std::uint16_t FiscalReport = 0; // 0 for the root report
@@ -61,7 +60,7 @@ struct TthrReportSHA1Params {
     std::array<std::uint8_t, 20> sha1Key{};
 };
 
-// Job 4: verify a stored file against its key file.
+// The file verification: checks a stored file against its key file.
 struct TthrFileSHA1Params {
     // Starts like every other record: a poll before any verification ran must
     // not read as "verified".
@@ -75,7 +74,7 @@ struct TthrFileSHA1Params {
     std::array<std::uint8_t, 20> sha1Key{};    // the verified digest
 };
 
-// Job 5: the digest of a whole disk.
+// The disk key job: the digest of a whole disk.
 struct TthrDiskKeyParams {
     TJobResult Result{kResultNoJob};
     std::atomic<bool> Terminate{false}; // a stop request, checked between reports

@@ -24,6 +24,15 @@ std::string Utf8ToAnsi(std::string_view utf8);
 // Appends one code point to a UTF-8 text.
 void AppendUtf8(std::string& out, char32_t cp);
 
+inline constexpr char32_t kReplacementCharacter = 0xFFFD;
+// Decodes the UTF-8 sequence at s[i] (i < s.size()) and moves i past it. A byte
+// that starts no sequence, a sequence cut short (it ends before the byte that
+// cannot continue it), a surrogate and a value above U+10FFFF decode as
+// U+FFFD.
+char32_t DecodeUtf8(std::string_view s, std::size_t& i);
+// The first `count` characters of a UTF-8 text (a letter such as "ż" is one).
+std::string_view Utf8Prefix(std::string_view s, std::size_t count);
+
 // ASCII-only case mapping (the archive's names are ASCII in practice; other
 // bytes are left unchanged).
 std::string AsciiUpper(std::string_view s);

@@ -4,13 +4,16 @@
 #include "archive/TThreadFunc.h"
 #include "archive/job_steps.h"
 #include "link/TComPort.h"
+#include "link/apply_port_settings.h"
+#include "link/link_speeds.h"
 #include "platform/device_watch.h"
 #include "platform/report_file.h"
-#include "settings/ArchOptions_model.h"
 #include "settings/TQor_Params_class.h"
+#include "settings/port_error_text.h"
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <stdexcept>
 
@@ -22,8 +25,18 @@ TQor_ArhiverOptions WithDefaults(TQor_ArhiverOptions o) {
     return o;
 }
 
-constexpr TBaudRate kSpeedByIndex[] = {TBaudRate::br9600, TBaudRate::br19200, TBaudRate::br38400,
-                                       TBaudRate::br57600, TBaudRate::br115200};
+// Whether `path` lies below `folder` (both absolute and normalised, symlinks
+// of existing parts followed). An empty or relative folder holds nothing.
+bool LiesInside(const std::string& path, const std::string& folder) {
+    namespace fs = std::filesystem;
+    if (folder.empty() || !fs::path(folder).is_absolute()) return false;
+    std::error_code pathError, folderError;
+    const fs::path inner = fs::weakly_canonical(fs::path(path), pathError);
+    const fs::path outer = fs::weakly_canonical(fs::path(folder), folderError);
+    if (pathError || folderError) return false;
+    const fs::path relative = inner.lexically_relative(outer);
+    return !relative.empty() && *relative.begin() != ".." && relative != ".";
+}
 } // namespace
 
 TQor_Arhiver::TQor_Arhiver(TQor_Params& aParams, TQor_ArhiverOptions options)
@@ -71,6 +84,7 @@ constexpr std::chrono::seconds kShutdownJobWait{10};
 // Creation steps of the command families, in this order: reopen the part file a
 // previous run left open (OpenPartFile), then set up the job records.
 void TQor_Arhiver::CreateCommandState() {
+    SetAsideForeignCurrentPosition();
     try {
         FinishInterruptedPartFileMove(fParams);
     } catch (const std::exception& e) {
@@ -97,6 +111,31 @@ void TQor_Arhiver::CreateCommandState() {
     fDLParams.EncodedKey.fill(0);
 }
 
+// A run with another archive folder (brantovel-cli run --archive) must not go
+// on writing into the folder of the stored current disk, nor the other way
+// round: what lies outside the archive folder in effect is not continued. The
+// settings are changed in memory only, so the stored position stays as it was
+// until the printer opens a disk.
+void TQor_Arhiver::SetAsideForeignCurrentPosition() {
+    std::lock_guard lk(fParams.SettingsLock);
+    const std::string archive = fParams.FArchiveDir;
+    if (!fParams.fCurrentDiskDir.empty() && !LiesInside(fParams.fCurrentDiskDir, archive)) {
+        ReportError("The current disk folder " + fParams.fCurrentDiskDir +
+                    " lies outside the archive folder " + archive +
+                    "; it is set aside and nothing is written there.");
+        fParams.fCurrentDiskDir.clear();
+        fParams.fCurrentCashRegister.clear();
+        fParams.fCurrentDiskNumber = -1;
+    }
+    if (!fParams.fCurrentReportFile.empty() && !LiesInside(fParams.fCurrentReportFile, archive)) {
+        ReportError("The current report file " + fParams.fCurrentReportFile +
+                    " lies outside the archive folder " + archive +
+                    "; it is set aside and nothing is written there.");
+        fParams.fCurrentReportFile.clear();
+        fParams.fReportSendMode = false;
+    }
+}
+
 bool TQor_Arhiver::JobRunning(const std::shared_ptr<TThreadFunc>& slot) {
     return slot && !slot->Finished();
 }
@@ -109,11 +148,16 @@ void TQor_Arhiver::AwaitJob(std::shared_ptr<TThreadFunc>& slot, bool askToStop) 
     slot.reset();
 }
 
-void TQor_Arhiver::StartJob(std::shared_ptr<TThreadFunc>& slot, std::int32_t aCommand, void* record,
-                            bool askToStop) {
+template <class Record>
+void TQor_Arhiver::StartJob(std::shared_ptr<TThreadFunc>& slot, Record& record, bool askToStop) {
     AwaitJob(slot, askToStop);
-    slot = TThreadFunc::Start(aCommand, record, fParams);
+    slot = TThreadFunc::Start(record, fParams);
 }
+template void TQor_Arhiver::StartJob(std::shared_ptr<TThreadFunc>&, TthrRemoveDirectoryParams&, bool);
+template void TQor_Arhiver::StartJob(std::shared_ptr<TThreadFunc>&, TthrDiskLabelParams&, bool);
+template void TQor_Arhiver::StartJob(std::shared_ptr<TThreadFunc>&, TthrReportSHA1Params&, bool);
+template void TQor_Arhiver::StartJob(std::shared_ptr<TThreadFunc>&, TthrFileSHA1Params&, bool);
+template void TQor_Arhiver::StartJob(std::shared_ptr<TThreadFunc>&, TthrDiskKeyParams&, bool);
 
 bool TQor_Arhiver::WaitForJobs(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -127,6 +171,10 @@ bool TQor_Arhiver::WaitForJobs(std::chrono::milliseconds timeout) {
 }
 
 TQor_Arhiver::~TQor_Arhiver() {
+    // Every running job is asked to stop first (the disk key job stops between
+    // two reports), so that it winds down while the rest shuts down.
+    for (auto* slot : {&fRDThr, &fDLThr, &fRKThr, &fFKThr, &fDKThr})
+        if (*slot) (*slot)->Terminate();
     // No new device changes; then no timer; then the loop thread ends, so nothing
     // can reopen the port; then the port closes (joining its event thread), with
     // no lock held.
@@ -152,12 +200,13 @@ TQor_Arhiver::~TQor_Arhiver() {
     } catch (const std::exception& e) {
         ReportError(e.what());
     }
-    // Jobs still running are let finish (bounded) rather than cut off mid-write.
+    // Then the jobs are waited for: a job uses the settings, the shared SHA-1
+    // and its record, so none may outlive this archiver (its owner frees the
+    // settings next). A job that takes long is said to take long, not cut off.
     if (!WaitForJobs(std::chrono::duration_cast<std::chrono::milliseconds>(kShutdownJobWait))) {
-        // A job that does not end writes into its record until it does: leave
-        // the records in place rather than free them under it.
-        ReportError("A background job was still running when the archiver ended.");
-        (void)fRecords.release();
+        ReportError("Waiting for a background job to finish before the archiver ends.");
+        for (auto* slot : {&fRDThr, &fDLThr, &fRKThr, &fFKThr, &fDKThr})
+            if (*slot) (*slot)->WaitFor();
     }
     fRepStream.reset();
 }
@@ -199,12 +248,12 @@ void TQor_Arhiver::TryOpenComLocked() {
             fComPort->ClearBuffer(true, true);
         } else {
             std::lock_guard lk(fParams.SettingsLock);
-            fParams.fComError = port + " nie istnieje.";
+            fParams.fComError = PortMissingError(port);
         }
     } catch (...) {
         {
             std::lock_guard lk(fParams.SettingsLock);
-            fParams.fComError = port + " nie istnieje lub jest używany przez inny program.";
+            fParams.fComError = PortUnavailableError(port);
         }
         // A port that opened but then failed (the purge) is not left half-working.
         try {
@@ -267,8 +316,8 @@ void TQor_Arhiver::PortHungUp() {
 }
 
 void TQor_Arhiver::SetBaudRate(std::uint8_t Rate) {
-    if (Rate > 4) return;
-    fComPort->SetBaudRate(kSpeedByIndex[Rate]);
+    if (!IsLinkSpeedIndex(Rate)) return;
+    fComPort->SetBaudRate(kLinkSpeeds[Rate]);
     if (fOptions.OnSpeedMark) fOptions.OnSpeedMark(Rate);
 }
 

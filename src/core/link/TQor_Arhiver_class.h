@@ -14,13 +14,18 @@
 // Lock order: link lock, then settings lock, then SHA-1 lock. The port is never
 // closed while the link lock is held (closing joins the event thread).
 //
-// Command families live in separate files: TQor_Arhiver_link_cmds.cpp (1, 8,
-// 165, 166), TQor_Arhiver_disk.cpp (2, 9, 10, 23, 25 and the report stream),
-// TQor_Arhiver_report.cpp (3, 4, 5, 6, 7), TQor_Arhiver_label.cpp (18, 19, 20,
-// 21) and TQor_Arhiver_polls.cpp (the rebuilt poll replies). To add a command:
-// declare its handler below as `void Name(TLinkFrame& request, TLinkFrame& reply)`,
-// add its case to Dispatch (TQor_Arhiver_rx.cpp, the one switch), and, for a
-// command whose job the printer polls, its case to RebuildPollReply.
+// Command families live in separate files, each with the polls of its jobs:
+// TQor_Arhiver_link_cmds.cpp (1, 8, 165, 166), TQor_Arhiver_disk.cpp (2, 9, 10,
+// 23, 25 and the report stream), TQor_Arhiver_report.cpp (3, 4, 5, 6, 7) and
+// TQor_Arhiver_label.cpp (18, 19, 20, 21). Request and reply layouts are named
+// in command_layout.h.
+//
+// To add a command: write one handler in its family's file (declared in the
+// family's block below) - `std::uint8_t Name(TLinkFrame& request)` when its reply
+// is its status alone, `void Name(TLinkFrame& request, TLinkFrame& reply)` when
+// it builds a longer one - and add one entry for it to the dispatch table in
+// FindCommand (TQor_Arhiver_rx.cpp), naming its poll there when the printer
+// polls a job it starts.
 #include "archive/key_records.h"
 #include "link/TCustomComPort.h"
 #include "link/link_frame.h"
@@ -78,6 +83,7 @@ class TQor_Arhiver {
     // Builds the component and tries to open the configured port. `aParams`
     // must outlive it.
     explicit TQor_Arhiver(TQor_Params& aParams, TQor_ArhiverOptions options = {});
+    // Asks every running job to stop, closes the port and waits for the jobs.
     ~TQor_Arhiver();
     TQor_Arhiver(const TQor_Arhiver&) = delete;
     TQor_Arhiver& operator=(const TQor_Arhiver&) = delete;
@@ -142,19 +148,6 @@ class TQor_Arhiver {
     // The receive buffer as it stands (call only while no bytes are arriving).
     const TRxBuffer& RxBufferForTest() const { return PBuf; }
 
-    // ---- Helpers shared by the command handlers
-    // Step 1 of every handler: Stx, Cmd = code | 0x8000, Len 1, Data[0] = status, Etx.
-    static void PrepareReply(TLinkFrame& reply, std::uint16_t code, std::uint8_t status);
-    // Adler-32 over wire bytes 1 .. 4 + Len against the value after the data.
-    static bool VerifyChecksum(const TLinkFrame& request);
-    // The same for a command of fixed data length: a request of another length fails.
-    static bool VerifyChecksum(const TLinkFrame& request, std::uint16_t fixedLen);
-    // Decodes all Len data bytes in place with the shared cipher.
-    static void DecodeData(TLinkFrame& request);
-    // Finishes a long reply whose status and data are in place: Len = len,
-    // Data[1 .. len-1] encoded, checksum, Etx. Returns the wire length (len + 10).
-    static std::size_t FinishLongReply(TLinkFrame& reply, std::uint16_t len);
-
   protected:
     // The reply completion every handler ends with: POut -> PLastCmd, reset PBuf,
     // purge both queues, write the first `length` bytes of POut.
@@ -167,27 +160,47 @@ class TQor_Arhiver {
   private:
     // ---- Creation steps of the command families (TQor_Arhiver_class.cpp)
     void CreateCommandState();
+    // Clears (in memory) a current disk or report file outside the archive folder.
+    void SetAsideForeignCurrentPosition();
 
     // ---- Job slots (TQor_Arhiver_class.cpp). One job object per record; a new
     // job on a record first lets the running one finish (asking the disk key job
     // to stop), so that two jobs never work on one record.
     // Waits for the job in `slot`, if any; throws when it does not end in time.
     void AwaitJob(std::shared_ptr<TThreadFunc>& slot, bool askToStop = false);
-    // AwaitJob, then starts job `aCommand` on `record` and keeps it in `slot`.
-    void StartJob(std::shared_ptr<TThreadFunc>& slot, std::int32_t aCommand, void* record,
-                  bool askToStop = false);
+    // AwaitJob, then starts the job of the record's kind on `record` and keeps
+    // it in `slot` (TThreadFunc::Start has one overload per record).
+    template <class Record>
+    void StartJob(std::shared_ptr<TThreadFunc>& slot, Record& record, bool askToStop = false);
     // Whether the job in `slot` still runs.
     static bool JobRunning(const std::shared_ptr<TThreadFunc>& slot);
 
-    // ---- Receive engine (TQor_Arhiver_rx.cpp)
+    // ---- Receive engine and the dispatch (TQor_Arhiver_rx.cpp)
+    // A handler that is answered with the status it returns, alone (7 bytes);
+    // what it raises becomes that status too (handler_status.h).
+    using TStatusHandler = std::uint8_t (TQor_Arhiver::*)(TLinkFrame& request);
+    // A handler that builds and sends its own reply.
+    using TFrameHandler = void (TQor_Arhiver::*)(TLinkFrame& request, TLinkFrame& reply);
+    // Rebuilds in `reply`, from a job record, the answer to a repeat request that
+    // polls the job; returns the wire length to send, 0 for nothing.
+    using TPollHandler = std::size_t (TQor_Arhiver::*)(TLinkFrame& reply);
+    // One entry of the dispatch table: a command code and what handles it.
+    struct TCommand {
+        std::uint16_t Code;
+        TStatusHandler Answer = nullptr; // either this
+        TFrameHandler Handle = nullptr;  // or this
+        // What a repeat request after this command's reply gets: its job's state
+        // (Poll), or the reply sent again as it stands (RepeatSize bytes).
+        TPollHandler Poll = nullptr;
+        std::size_t RepeatSize = 0;
+        bool CarriesData = false; // the link state rises to 2 after the reply
+    };
+    static const TCommand* FindCommand(std::uint16_t code);
     void ReceiveLocked(int Count);
     void Dispatch(TLinkFrame& request, TLinkFrame& reply);
-    void UnknownCommand(TLinkFrame& request, TLinkFrame& reply);
-    void RepeatRequest(TLinkFrame& request, TLinkFrame& reply);
-    // Rebuilds in `reply` the answer to a poll after the reply `code`
-    // (0x8002, 0x8005, 0x8007, 0x8009, 0x8015) from its job record; returns the
-    // wire length to send, 0 for nothing.
-    std::size_t RebuildPollReply(std::uint16_t code, TLinkFrame& reply);
+    void RepeatRequest(TLinkFrame& reply);
+    // Sends the 7-byte reply to `code` that carries `status` alone.
+    void AnswerStatus(TLinkFrame& reply, std::uint16_t code, std::uint8_t status);
     void RxTimeoutLocked();
     void WriteToPort(const std::uint8_t* bytes, std::size_t length);
     void TraceBytes(const char* direction, const std::uint8_t* bytes, std::size_t length);
@@ -198,48 +211,34 @@ class TQor_Arhiver {
     void SelectBaudRate(TLinkFrame& request, TLinkFrame& reply); // 165
     void ApplyBaudRate(TLinkFrame& request, TLinkFrame& reply);  // 166
 
-    // ---- Disk commands (TQor_Arhiver_disk.cpp)
-    void OpenDisk(TLinkFrame& request, TLinkFrame& reply);         // 2
-    void GetDiskKey(TLinkFrame& request, TLinkFrame& reply);       // 9
-    void ConfirmDiskKey(TLinkFrame& request, TLinkFrame& reply);   // 10
-    void StartDiskKey(TLinkFrame& request, TLinkFrame& reply);     // 23
+    // ---- Disk commands and their polls (TQor_Arhiver_disk.cpp)
+    std::uint8_t OpenDisk(TLinkFrame& request);                    // 2
+    std::uint8_t GetDiskKey(TLinkFrame& request);                  // 9
+    std::uint8_t ConfirmDiskKey(TLinkFrame& request);              // 10
+    std::uint8_t StartDiskKey(TLinkFrame& request);                // 23
     void WriteDiskKeyFile(TLinkFrame& request, TLinkFrame& reply); // 25
-    std::uint8_t OpenDiskWork(TLinkFrame& request);
-    std::uint8_t StartDiskKeyWork(TLinkFrame& request);
-    std::uint8_t WriteDiskKeyFileWork(TLinkFrame& request);
-    std::uint8_t ConfirmDiskKeyWork(std::uint8_t choice);
-    void ClearLeftoverPartFiles(const std::string& diskDir);
+    std::size_t PollDiskWipe(TLinkFrame& reply);                   // after 2
+    std::size_t PollDiskKey(TLinkFrame& reply);                    // after 9
+    std::uint8_t StoreDiskKeyFile(TLinkFrame& request);
 
-    // ---- Report commands (TQor_Arhiver_report.cpp)
-    void OpenReport(TLinkFrame& request, TLinkFrame& reply);      // 3
-    void WriteReportPart(TLinkFrame& request, TLinkFrame& reply); // 4
-    void CloseReport(TLinkFrame& request, TLinkFrame& reply);     // 5
-    void ConfirmReport(TLinkFrame& request, TLinkFrame& reply);   // 6
-    void CheckFileKey(TLinkFrame& request, TLinkFrame& reply);    // 7
-    std::uint8_t OpenReportWork(TLinkFrame& request);
-    std::uint8_t WriteReportPartWork(TLinkFrame& request);
-    std::uint8_t CloseReportWork(TLinkFrame& request);
-    std::uint8_t ConfirmReportWork(std::uint8_t choice);
-    std::uint8_t CheckFileKeyWork(TLinkFrame& request);
+    // ---- Report commands and their polls (TQor_Arhiver_report.cpp)
+    std::uint8_t OpenReport(TLinkFrame& request);             // 3
+    std::uint8_t WriteReportPart(TLinkFrame& request);        // 4
+    void CloseReport(TLinkFrame& request, TLinkFrame& reply); // 5
+    std::uint8_t ConfirmReport(TLinkFrame& request);          // 6
+    std::uint8_t CheckFileKey(TLinkFrame& request);           // 7
+    std::size_t PollReportKey(TLinkFrame& reply);             // after 5
+    std::size_t PollFileKey(TLinkFrame& reply);               // after 7
+    std::uint8_t CheckCloseReport(TLinkFrame& request);
 
-    // ---- Disk label commands (TQor_Arhiver_label.cpp)
-    void ConfirmDiskLabel(TLinkFrame& request, TLinkFrame& reply);   // 18
-    void OpenDiskLabel(TLinkFrame& request, TLinkFrame& reply);      // 19
-    void WriteDiskLabelPart(TLinkFrame& request, TLinkFrame& reply); // 20
-    void CloseDiskLabel(TLinkFrame& request, TLinkFrame& reply);     // 21
-    std::uint8_t ConfirmDiskLabelWork(std::uint8_t choice);
-    std::uint8_t OpenDiskLabelWork(TLinkFrame& request);
-    std::uint8_t WriteDiskLabelPartWork(TLinkFrame& request);
-    std::uint8_t CloseDiskLabelWork(TLinkFrame& request);
+    // ---- Disk label commands and their poll (TQor_Arhiver_label.cpp)
+    std::uint8_t ConfirmDiskLabel(TLinkFrame& request);   // 18
+    std::uint8_t OpenDiskLabel(TLinkFrame& request);      // 19
+    std::uint8_t WriteDiskLabelPart(TLinkFrame& request); // 20
+    std::uint8_t CloseDiskLabel(TLinkFrame& request);     // 21
+    std::size_t PollDiskLabel(TLinkFrame& reply);         // after 21
     // The label checks shared by 19 and 21 (name, printer number, disk).
     bool LabelChecksPass(const std::string& labelName, const std::string& cashRegister, std::uint16_t disk);
-
-    // ---- Rebuilt poll replies (TQor_Arhiver_polls.cpp); each returns the wire length.
-    std::size_t PollDiskWipe(TLinkFrame& reply);  // 0x8002, job 1
-    std::size_t PollReportKey(TLinkFrame& reply); // 0x8005, job 3
-    std::size_t PollFileKey(TLinkFrame& reply);   // 0x8007, job 4
-    std::size_t PollDiskKey(TLinkFrame& reply);   // 0x8009, job 5
-    std::size_t PollDiskLabel(TLinkFrame& reply); // 0x8015, job 2
 
     // ---- Ports and loop thread (TQor_Arhiver_class.cpp)
     void TryOpenComLocked();
@@ -276,8 +275,8 @@ class TQor_Arhiver {
     TLinkFrame PLastCmd{};
     std::uint8_t fScratch[kScratchSize]{};
 
-    // The job records, on the heap: when a job outlives the bounded wait at
-    // destruction, the block is left behind rather than freed under it.
+    // The job records. The destruction asks every running job to stop and
+    // waits for it, so no job ever writes into a freed record.
     struct TJobRecords {
         TthrRemoveDirectoryParams RD;
         TthrDiskLabelParams DL;
@@ -288,14 +287,14 @@ class TQor_Arhiver {
     std::unique_ptr<TJobRecords> fRecords = std::make_unique<TJobRecords>();
 
     // Fields of the command families (under the link lock).
-    TthrRemoveDirectoryParams& fRDParams = fRecords->RD; // job 1
-    TthrDiskLabelParams& fDLParams = fRecords->DL;       // job 2; also the open label's name and text
-    TthrReportSHA1Params& fRKParams = fRecords->RK;      // job 3
-    TthrFileSHA1Params& fFKParams = fRecords->FK;        // job 4
+    TthrRemoveDirectoryParams& fRDParams = fRecords->RD; // disk wipe
+    TthrDiskLabelParams& fDLParams = fRecords->DL;       // disk label; also the open label's name and text
+    TthrReportSHA1Params& fRKParams = fRecords->RK;      // report key
+    TthrFileSHA1Params& fFKParams = fRecords->FK;        // file verification
     std::unique_ptr<TReportFile> fRepStream;             // the open current report file
     std::shared_ptr<TThreadFunc> fDKThr;                 // the last disk key job started
     std::string fDiskSkt;                                // the last disk key file written
-    TthrDiskKeyParams& fDKParams = fRecords->DK;         // job 5
+    TthrDiskKeyParams& fDKParams = fRecords->DK;         // disk key
     // The last job started on each of the other records.
     std::shared_ptr<TThreadFunc> fRDThr, fDLThr, fRKThr, fFKThr;
 

@@ -13,10 +13,12 @@
 #include "archive/archive_names.h"
 #include "archive/case_insensitive_path.h"
 #include "archive/key_files.h"
-#include "common/le_bytes.h"
+#include "archive/part_files.h"
 #include "common/text.h"
 #include "link/command_dates.h"
+#include "link/command_layout.h"
 #include "link/handler_status.h"
+#include "platform/file_sync.h"
 #include "platform/report_file.h"
 #include "settings/TQor_Params_class.h"
 
@@ -67,18 +69,13 @@ std::string TQor_Arhiver::ReportStreamPath() const {
 
 // ---------------------------------------------------------------- 2
 
-void TQor_Arhiver::OpenDisk(TLinkFrame& request, TLinkFrame& reply) {
-    PrepareReply(reply, 2, Status::Done);
-    reply.Data[0] = RunHandlerWork([&] { return OpenDiskWork(request); });
-    CompleteReply(7);
-}
-
-std::uint8_t TQor_Arhiver::OpenDiskWork(TLinkFrame& request) {
-    if (!VerifyChecksum(request, 16)) return Status::BadChecksum;
+std::uint8_t TQor_Arhiver::OpenDisk(TLinkFrame& request) {
+    if (!VerifyChecksum(request, RequestLen::OpenDisk)) return Status::BadChecksum;
     DecodeData(request);
-    const std::string cashRegister = ReadField(request.Data, 13);
-    const std::uint16_t disk = GetU16(request.Data + 13);
-    const bool keep = request.Data[15] != 0;
+    TFieldReader in(request);
+    const std::string cashRegister = in.CashRegister();
+    const std::uint16_t disk = in.U16();
+    const bool keep = in.U8() != 0;
     if (!IsValidCashRegister(cashRegister) || disk < 1 || disk > kMaxDisk ||
         !IsSafeCashRegister(cashRegister))
         return Status::Refused;
@@ -92,6 +89,7 @@ std::uint8_t TQor_Arhiver::OpenDiskWork(TLinkFrame& request) {
         const std::int64_t needed = static_cast<std::int64_t>(fParams.FFreeDiskSpace) * 1000000;
         if (GetFreeDiskSpace(archiveDir) < needed) return Status::NoSpace;
         ForceDirectories(folder); // a folder that failed to appear shows at the next command needing it
+        RemoveAtomicWriteLeftovers(ResolvePath(folder)); // a crash's half-written key or label files
         fParams.fCurrentDiskDir = folder;
         fParams.fCurrentCashRegister = AnsiToUtf8(WithSpaceSeparator(cashRegister));
         fParams.fCurrentDiskNumber = disk;
@@ -108,32 +106,23 @@ std::uint8_t TQor_Arhiver::OpenDiskWork(TLinkFrame& request) {
     fRDParams.Directory = folder;
     fRDParams.CashRegister = AnsiToUtf8(WithSpaceSeparator(cashRegister));
     fRDParams.DiskNumber = disk;
-    StartJob(fRDThr, 1, &fRDParams);
+    StartJob(fRDThr, fRDParams);
     return Status::Working;
 }
 
 // ---------------------------------------------------------------- 9
 
-void TQor_Arhiver::GetDiskKey(TLinkFrame&, TLinkFrame& reply) {
-    bool haveDisk;
-    {
-        std::lock_guard lk(fParams.SettingsLock);
-        haveDisk = !fParams.fCurrentDiskDir.empty() && fParams.fCurrentDiskNumber >= 0;
-    }
-    PrepareReply(reply, 9, haveDisk ? Status::Working : kNoCurrentDisk);
-    CompleteReply(7);
+// The printer polls the disk key job after this reply (PollDiskKey).
+std::uint8_t TQor_Arhiver::GetDiskKey(TLinkFrame&) {
+    std::lock_guard lk(fParams.SettingsLock);
+    const bool haveDisk = !fParams.fCurrentDiskDir.empty() && fParams.fCurrentDiskNumber >= 0;
+    return haveDisk ? Status::Working : kNoCurrentDisk;
 }
 
 // ---------------------------------------------------------------- 10
 
-void TQor_Arhiver::ConfirmDiskKey(TLinkFrame& request, TLinkFrame& reply) {
-    PrepareReply(reply, 10, Status::Refused);
-    const std::uint8_t choice = request.Data[0];
-    reply.Data[0] = RunHandlerWork([&] { return ConfirmDiskKeyWork(choice); });
-    CompleteReply(7);
-}
-
-std::uint8_t TQor_Arhiver::ConfirmDiskKeyWork(std::uint8_t choice) {
+std::uint8_t TQor_Arhiver::ConfirmDiskKey(TLinkFrame& request) {
+    const std::uint8_t choice = TFieldReader(request).U8();
     if (choice == Status::Done) return Status::Done; // keep
     if (choice != Status::Failed) return Status::Refused;
     // Discard: fDiskSkt keeps its value either way.
@@ -144,21 +133,16 @@ std::uint8_t TQor_Arhiver::ConfirmDiskKeyWork(std::uint8_t choice) {
 
 // ---------------------------------------------------------------- 23
 
-void TQor_Arhiver::StartDiskKey(TLinkFrame& request, TLinkFrame& reply) {
-    PrepareReply(reply, 23, Status::Refused);
-    reply.Data[0] = RunHandlerWork([&] { return StartDiskKeyWork(request); });
-    CompleteReply(7);
-}
-
-std::uint8_t TQor_Arhiver::StartDiskKeyWork(TLinkFrame& request) {
-    if (!VerifyChecksum(request, 32)) return Status::BadChecksum;
+std::uint8_t TQor_Arhiver::StartDiskKey(TLinkFrame& request) {
+    if (!VerifyChecksum(request, RequestLen::StartDiskKey)) return Status::BadChecksum;
     DecodeData(request);
-    const std::string cashRegister = ReadField(request.Data, 13);
-    const std::uint16_t disk = GetU16(request.Data + 13);
-    const std::uint16_t first = GetU16(request.Data + 15);
-    const TQor_Date firstDate = GetDate(request.Data + 17);
-    const std::uint16_t last = GetU16(request.Data + 21);
-    const TQor_Date lastDate = GetDate(request.Data + 23);
+    TFieldReader in(request);
+    const std::string cashRegister = in.CashRegister();
+    const std::uint16_t disk = in.U16();
+    const std::uint16_t first = in.U16();
+    const TQor_Date firstDate = in.Date();
+    const std::uint16_t last = in.U16();
+    const TQor_Date lastDate = in.Date();
     if (!IsValidCashRegister(cashRegister) || disk < 1 || disk > kMaxDisk || first > kMaxReport ||
         last > kMaxReport || !IsValidCheckDate(firstDate) || !IsValidCheckDate(lastDate) ||
         !IsSafeCashRegister(cashRegister))
@@ -183,9 +167,7 @@ std::uint8_t TQor_Arhiver::StartDiskKeyWork(TLinkFrame& request) {
         std::lock_guard lk(fParams.SettingsLock);
         if (fParams.FArchiveDir.empty()) return Status::Failed;
         const std::string folder = DiskFolderPath(fParams.FArchiveDir, cashRegister, disk);
-        char name[16];
-        std::snprintf(name, sizeof name, "%.4d.txt", static_cast<int>(last) + 1);
-        const std::string nextPart = folder + name;
+        const std::string nextPart = folder + ReportFileName(last + 1u);
         if (!FolderExistsCI(folder)) return Status::Failed;
 
         const std::string asReceived = AnsiToUtf8(cashRegister);
@@ -202,6 +184,7 @@ std::uint8_t TQor_Arhiver::StartDiskKeyWork(TLinkFrame& request) {
         }
         diskDir = fParams.fCurrentDiskDir;
     }
+    RemoveAtomicWriteLeftovers(ResolvePath(diskDir)); // a crash's half-written key or label files
 
     fDKParams.DiskDir = diskDir;
     fDKParams.CashRegister = cashRegister;
@@ -211,31 +194,33 @@ std::uint8_t TQor_Arhiver::StartDiskKeyWork(TLinkFrame& request) {
     fDKParams.FiscalReportEnd = last;
     fDKParams.ReportDateEnd = lastDate;
     fDKParams.sha1Key.fill(0);
-    StartJob(fDKThr, 5, &fDKParams);
+    StartJob(fDKThr, fDKParams);
     return Status::Done;
 }
 
 // ---------------------------------------------------------------- 25
 
+// Once the key file is written, the reply carries the printer key and the disk digest.
 void TQor_Arhiver::WriteDiskKeyFile(TLinkFrame& request, TLinkFrame& reply) {
-    PrepareReply(reply, 25, Status::Refused);
-    const std::uint8_t status = RunHandlerWork([&] { return WriteDiskKeyFileWork(request); });
+    const std::uint8_t status = RunHandlerWork([&] { return StoreDiskKeyFile(request); });
     if (status != Status::Done) {
-        PrepareReply(reply, 25, status);
-        CompleteReply(7);
+        AnswerStatus(reply, Cmd::WriteDiskKeyFile, status);
         return;
     }
-    reply.Data[0] = Status::Done;
-    std::memcpy(reply.Data + 1, request.Data, 24);
-    std::memcpy(reply.Data + 25, fDKParams.sha1Key.data(), 20);
-    CompleteReply(FinishLongReply(reply, 49));
+    PrepareReply(reply, Cmd::WriteDiskKeyFile, Status::Done);
+    TFieldWriter out(reply);
+    out.Bytes(TFieldReader(request).PrinterKey());
+    out.Bytes(fDKParams.sha1Key);
+    CompleteReply(FinishLongReply(reply, ReplyLen::Key));
 }
 
-std::uint8_t TQor_Arhiver::WriteDiskKeyFileWork(TLinkFrame& request) {
-    if (!VerifyChecksum(request, 40)) return Status::BadChecksum;
+std::uint8_t TQor_Arhiver::StoreDiskKeyFile(TLinkFrame& request) {
+    if (!VerifyChecksum(request, RequestLen::WriteDiskKeyFile)) return Status::BadChecksum;
     DecodeData(request);
-    const std::string cashRegister = ReadField(request.Data + 24, 13);
-    const std::uint16_t disk = GetU16(request.Data + 37);
+    TFieldReader in(request);
+    const TKeyBlock printerKey = in.PrinterKey();
+    const std::string cashRegister = in.CashRegister();
+    const std::uint16_t disk = in.U16();
     if (LoadResult(fDKParams) != kResultDone || fDKParams.DiskNumber != disk ||
         !IsValidCashRegister(cashRegister, fDKParams.CashRegister) ||
         !IsSafeCashRegister(fDKParams.CashRegister))
@@ -249,36 +234,76 @@ std::uint8_t TQor_Arhiver::WriteDiskKeyFileWork(TLinkFrame& request) {
     if (diskDir.empty()) return Status::Refused; // no disk folder to hold the key file
 
     fDiskSkt = DiskKeyFilePath(diskDir, fDKParams.CashRegister, disk);
-    TKeyBlock printerKey;
-    std::memcpy(printerKey.data(), request.Data, printerKey.size());
     TSha1Digest digest;
     std::memcpy(digest.data(), fDKParams.sha1Key.data(), digest.size());
     WriteKeyFile(ResolvePath(fDiskSkt), printerKey, EncodeDigest(digest, SharedCipher()));
-    ClearLeftoverPartFiles(diskDir);
+    // Part files left at the top of the disk go with their key files; the open
+    // part file stays, its key file does not.
+    ClearPartFiles(diskDir, ReportStreamPath());
     return Status::Done;
 }
 
-// Part files and 9999.txt left in the disk folder's root go, and so does a key
-// file of the same number. Each deletion stands alone: a leftover that will not
-// go (the report file held open as the current one, a folder of such a name)
-// stays, while its key file is still removed.
-void TQor_Arhiver::ClearLeftoverPartFiles(const std::string& diskDir) {
-    std::vector<std::string> names;
-    ListFiles(diskDir, "*.txt", "[0-9]{4}.[t,T][x,X][t,T]", true, names, kListEverything);
-    const std::string openFile = ReportStreamPath();
-    for (const std::string& name : names) {
-        const std::string path = ResolvePath(diskDir + name);
-        std::error_code ec;
-        const bool isOpenReport = !openFile.empty() && std::filesystem::equivalent(path, openFile, ec);
-        try {
-            if (!isOpenReport) DeleteFileCI(path);
-        } catch (const std::exception&) {
-            // It stays; the key file is written all the same.
-        }
-        try {
-            const std::string key = diskDir + name.substr(0, 5) + "skt";
-            if (FileExistsCI(key)) DeleteFileCI(key);
-        } catch (const std::exception&) {
-        }
+// ---------------------------------------------------------------- polls
+// Rebuilt from the job record at the moment of the poll: Result first
+// (acquire), the outputs only when Result is final.
+
+// After command 2: the state of the disk wipe.
+std::size_t TQor_Arhiver::PollDiskWipe(TLinkFrame& reply) {
+    std::uint8_t status;
+    switch (LoadResult(fRDParams)) {
+    case kResultRunning:
+        status = Status::Working;
+        break;
+    case kResultDone:
+        status = Status::Done;
+        break;
+    case kResultNoSpace:
+        status = Status::NoSpace;
+        break;
+    default:
+        status = Status::Failed;
+        break;
     }
+    PrepareReply(reply, Cmd::OpenDisk, status);
+    return kStatusReplySize;
+}
+
+// After command 9: the disk key job's state, its digest or the bad report.
+std::size_t TQor_Arhiver::PollDiskKey(TLinkFrame& reply) {
+    const std::int32_t result = LoadResult(fDKParams);
+    std::uint8_t shortStatus = 0;
+    switch (result) {
+    case kResultNoJob:
+        shortStatus = 0x01;
+        break;
+    case kResultRunning:
+        shortStatus = 0x03;
+        break;
+    case kResultDone:
+    case kResultMismatch:
+    case kResultMissingReport:
+        break;
+    default:
+        shortStatus = Status::Failed;
+        break;
+    }
+    if (shortStatus != 0) {
+        PrepareReply(reply, Cmd::GetDiskKey, shortStatus);
+        return kStatusReplySize;
+    }
+    PrepareReply(reply, Cmd::GetDiskKey, result == kResultDone ? Status::Done : 0x02);
+    TFieldWriter out(reply);
+    if (result == kResultDone)
+        out.Bytes(fDKParams.sha1Key);
+    else
+        out.Zeros(kDigestField); // also over the short reply's Etx
+    out.CashRegister(fDKParams.CashRegister);
+    out.U16(fDKParams.DiskNumber);
+    // The report that failed, with its date and length when its digest differs.
+    out.U16(result == kResultDone ? 0 : fDKParams.ErrorFiscalReport);
+    if (result == kResultMismatch) {
+        out.Date(fDKParams.ErrorReportDate);
+        out.U32(fDKParams.ErrorReportLength);
+    }
+    return FinishLongReply(reply, ReplyLen::DiskKey);
 }

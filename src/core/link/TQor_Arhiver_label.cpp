@@ -7,24 +7,13 @@
 #include "archive/TThreadFunc.h"
 #include "archive/archive_names.h"
 #include "archive/case_insensitive_path.h"
-#include "common/le_bytes.h"
 #include "common/text.h"
+#include "link/command_layout.h"
 #include "link/handler_status.h"
 #include "settings/TQor_Params_class.h"
 
 #include <cstring>
 #include <mutex>
-
-namespace {
-constexpr std::uint16_t kOpenLabelLen = 32;  // printer number, disk, name
-constexpr std::uint16_t kCloseLabelLen = 56; // key, printer number, disk, name
-
-std::size_t BlockLength(const TLinkFrame& request) {
-    const std::size_t len = std::min<std::size_t>(FrameLen(request), kFrameDataSize);
-    const void* nul = std::memchr(request.Data, 0, len);
-    return nul ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - request.Data) : len;
-}
-} // namespace
 
 bool TQor_Arhiver::LabelChecksPass(const std::string& labelName, const std::string& cashRegister,
                                    std::uint16_t disk) {
@@ -40,20 +29,15 @@ bool TQor_Arhiver::LabelChecksPass(const std::string& labelName, const std::stri
 
 // ---------------------------------------------------------------- 19
 
-void TQor_Arhiver::OpenDiskLabel(TLinkFrame& request, TLinkFrame& reply) {
-    PrepareReply(reply, 19, Status::Done);
-    reply.Data[0] = RunHandlerWork([&] { return OpenDiskLabelWork(request); });
-    CompleteReply(7);
-}
-
-std::uint8_t TQor_Arhiver::OpenDiskLabelWork(TLinkFrame& request) {
+std::uint8_t TQor_Arhiver::OpenDiskLabel(TLinkFrame& request) {
     if (!VerifyChecksum(request)) return Status::BadChecksum;
     // Fields the request does not carry are not there to pass the checks.
-    if (FrameLen(request) < kOpenLabelLen) return Status::Refused;
+    if (FrameLen(request) < RequestLen::OpenDiskLabel) return Status::Refused;
     DecodeData(request);
-    const std::string cashRegister = ReadField(request.Data, 13);
-    const std::uint16_t disk = GetU16(request.Data + 13);
-    const std::string name = ReadField(request.Data + 15, 17);
+    TFieldReader in(request);
+    const std::string cashRegister = in.CashRegister();
+    const std::uint16_t disk = in.U16();
+    const std::string name = in.LabelName();
     if (!LabelChecksPass(name, cashRegister, disk)) return Status::Refused;
 
     // A new label: the earlier name and text go (once the label job that may
@@ -66,18 +50,11 @@ std::uint8_t TQor_Arhiver::OpenDiskLabelWork(TLinkFrame& request) {
 
 // ---------------------------------------------------------------- 20
 
-void TQor_Arhiver::WriteDiskLabelPart(TLinkFrame& request, TLinkFrame& reply) {
-    PrepareReply(reply, 20, Status::Refused);
-    reply.Data[0] = RunHandlerWork([&] { return WriteDiskLabelPartWork(request); });
-    CompleteReply(7);
-    RaiseState(2);
-}
-
-std::uint8_t TQor_Arhiver::WriteDiskLabelPartWork(TLinkFrame& request) {
+std::uint8_t TQor_Arhiver::WriteDiskLabelPart(TLinkFrame& request) {
     if (fDLParams.FileName.empty()) return Status::Refused;
     if (!VerifyChecksum(request)) return Status::BadChecksum;
     DecodeData(request);
-    const std::size_t block = BlockLength(request);
+    const std::size_t block = TextBlockLength(request);
     if (block == 0) return Status::Refused;
     AwaitJob(fDLThr);
     fDLParams.Text += AnsiToUtf8(std::string_view(reinterpret_cast<const char*>(request.Data), block));
@@ -86,38 +63,29 @@ std::uint8_t TQor_Arhiver::WriteDiskLabelPartWork(TLinkFrame& request) {
 
 // ---------------------------------------------------------------- 21
 
-void TQor_Arhiver::CloseDiskLabel(TLinkFrame& request, TLinkFrame& reply) {
-    PrepareReply(reply, 21, Status::Working);
-    reply.Data[0] = RunHandlerWork([&] { return CloseDiskLabelWork(request); });
-    CompleteReply(7);
-}
-
-std::uint8_t TQor_Arhiver::CloseDiskLabelWork(TLinkFrame& request) {
+// The printer polls the disk label job after this reply (PollDiskLabel).
+std::uint8_t TQor_Arhiver::CloseDiskLabel(TLinkFrame& request) {
     if (!VerifyChecksum(request)) return Status::BadChecksum;
-    if (FrameLen(request) < kCloseLabelLen) return Status::Refused;
+    if (FrameLen(request) < RequestLen::CloseDiskLabel) return Status::Refused;
     DecodeData(request);
-    const std::string cashRegister = ReadField(request.Data + 24, 13);
-    const std::uint16_t disk = GetU16(request.Data + 37);
-    const std::string name = ReadField(request.Data + 39, 17);
+    TFieldReader in(request);
+    const auto printerKey = in.PrinterKey();
+    const std::string cashRegister = in.CashRegister();
+    const std::uint16_t disk = in.U16();
+    const std::string name = in.LabelName();
     if (!LabelChecksPass(name, cashRegister, disk)) return Status::Refused;
     if (name != fDLParams.FileName) return Status::Refused; // letter case included
 
     AwaitJob(fDLThr);
-    std::memcpy(fDLParams.EncodedKey.data(), request.Data, fDLParams.EncodedKey.size());
-    StartJob(fDLThr, 2, &fDLParams);
+    fDLParams.EncodedKey = printerKey;
+    StartJob(fDLThr, fDLParams);
     return Status::Working;
 }
 
 // ---------------------------------------------------------------- 18
 
-void TQor_Arhiver::ConfirmDiskLabel(TLinkFrame& request, TLinkFrame& reply) {
-    PrepareReply(reply, 18, Status::Failed);
-    const std::uint8_t choice = request.Data[0];
-    reply.Data[0] = RunHandlerWork([&] { return ConfirmDiskLabelWork(choice); });
-    CompleteReply(7);
-}
-
-std::uint8_t TQor_Arhiver::ConfirmDiskLabelWork(std::uint8_t choice) {
+std::uint8_t TQor_Arhiver::ConfirmDiskLabel(TLinkFrame& request) {
+    const std::uint8_t choice = TFieldReader(request).U8();
     if (fDLParams.FileName.empty()) return Status::Failed;
     if (choice != Status::Done && choice != Status::Failed) return Status::Failed;
     // Discarding waits for a label job still writing the files; keeping while it
@@ -148,4 +116,20 @@ std::uint8_t TQor_Arhiver::ConfirmDiskLabelWork(std::uint8_t choice) {
     fDLParams.FileName.clear();
     fDLParams.Text.clear();
     return Status::Done;
+}
+
+// ---------------------------------------------------------------- poll
+
+// After command 21: the label's printer key and digest once it is written.
+std::size_t TQor_Arhiver::PollDiskLabel(TLinkFrame& reply) {
+    const std::int32_t result = LoadResult(fDLParams);
+    if (result != kResultDone) {
+        PrepareReply(reply, Cmd::CloseDiskLabel, result == kResultRunning ? Status::Working : Status::Failed);
+        return kStatusReplySize;
+    }
+    PrepareReply(reply, Cmd::CloseDiskLabel, Status::Done);
+    TFieldWriter out(reply);
+    out.Bytes(fDLParams.EncodedKey);
+    out.Bytes(fDLParams.sha1Key, kDigestField);
+    return FinishLongReply(reply, ReplyLen::Key);
 }

@@ -10,9 +10,9 @@
 #include "archive/archive_listing.h"
 #include "archive/archive_names.h"
 #include "archive/case_insensitive_path.h"
-#include "common/le_bytes.h"
 #include "common/text.h"
 #include "link/command_dates.h"
+#include "link/command_layout.h"
 #include "link/handler_status.h"
 #include "platform/report_file.h"
 #include "settings/TQor_Params_class.h"
@@ -24,24 +24,11 @@ namespace {
 constexpr std::uint16_t kMaxDisk = 999;
 constexpr std::uint16_t kMaxReport = 2200;
 constexpr std::uint16_t kReport9999 = 9999;
-
-// The text block of a request: its data up to the first NUL, at most Len bytes.
-std::size_t BlockLength(const TLinkFrame& request) {
-    const std::size_t len = std::min<std::size_t>(FrameLen(request), kFrameDataSize);
-    const void* nul = std::memchr(request.Data, 0, len);
-    return nul ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - request.Data) : len;
-}
 } // namespace
 
 // ---------------------------------------------------------------- 3
 
-void TQor_Arhiver::OpenReport(TLinkFrame& request, TLinkFrame& reply) {
-    PrepareReply(reply, 3, Status::Refused);
-    reply.Data[0] = RunHandlerWork([&] { return OpenReportWork(request); });
-    CompleteReply(7);
-}
-
-std::uint8_t TQor_Arhiver::OpenReportWork(TLinkFrame& request) {
+std::uint8_t TQor_Arhiver::OpenReport(TLinkFrame& request) {
     // A report key job still running would rename the current report and name
     // it in the settings after this command had chosen a new one.
     AwaitJob(fRKThr);
@@ -53,14 +40,15 @@ std::uint8_t TQor_Arhiver::OpenReportWork(TLinkFrame& request) {
     fParams.fReportSendMode = false;
     fParams.WriteParams(false);
 
-    if (!VerifyChecksum(request, 32)) return Status::BadChecksum;
+    if (!VerifyChecksum(request, RequestLen::OpenReport)) return Status::BadChecksum;
     DecodeData(request);
-    const std::string cashRegister = ReadField(request.Data, 13);
-    const std::uint16_t disk = GetU16(request.Data + 13);
-    const std::uint16_t report = GetU16(request.Data + 15);
-    const TQor_Date date = GetDate(request.Data + 17);
-    const std::uint32_t announced = GetU32(request.Data + 21);
-    const std::uint8_t mode = request.Data[25];
+    TFieldReader in(request);
+    const std::string cashRegister = in.CashRegister();
+    const std::uint16_t disk = in.U16();
+    const std::uint16_t report = in.U16();
+    const TQor_Date date = in.Date();
+    const std::uint32_t announced = in.U32();
+    const std::uint8_t mode = in.U8();
 
     const bool root = report == 0;
     if (root) {
@@ -108,21 +96,14 @@ std::uint8_t TQor_Arhiver::OpenReportWork(TLinkFrame& request) {
 
 // ---------------------------------------------------------------- 4
 
-void TQor_Arhiver::WriteReportPart(TLinkFrame& request, TLinkFrame& reply) {
-    PrepareReply(reply, 4, Status::Refused);
-    reply.Data[0] = RunHandlerWork([&] { return WriteReportPartWork(request); });
-    CompleteReply(7);
-    RaiseState(2);
-}
-
-std::uint8_t TQor_Arhiver::WriteReportPartWork(TLinkFrame& request) {
+std::uint8_t TQor_Arhiver::WriteReportPart(TLinkFrame& request) {
     {
         std::lock_guard lk(fParams.SettingsLock);
         if (fParams.fCurrentReportFile.empty()) return Status::Refused;
     }
     if (!VerifyChecksum(request)) return Status::BadChecksum;
     DecodeData(request);
-    const std::size_t block = BlockLength(request);
+    const std::size_t block = TextBlockLength(request);
     if (block == 0) return Status::Refused;
     if (!fRepStream) return Status::Failed;
     fRepStream->Append(request.Data, block);
@@ -131,37 +112,39 @@ std::uint8_t TQor_Arhiver::WriteReportPartWork(TLinkFrame& request) {
 
 // ---------------------------------------------------------------- 5
 
+// The reply goes first; then the file is closed and handed to the report key
+// job, which the printer polls (PollReportKey).
 void TQor_Arhiver::CloseReport(TLinkFrame& request, TLinkFrame& reply) {
-    PrepareReply(reply, 5, Status::Refused);
-    reply.Data[0] = RunHandlerWork([&] { return CloseReportWork(request); });
-    const bool start = reply.Data[0] == Status::Working && fRepStream;
-    CompleteReply(7);
+    const std::uint8_t status = RunHandlerWork([&] { return CheckCloseReport(request); });
+    const bool start = status == Status::Working && fRepStream;
+    AnswerStatus(reply, Cmd::CloseReport, status);
     if (!start) return;
-    // After the reply: the file is closed and handed to the report key job.
     try {
         ClosePartFile();
-        StartJob(fRKThr, 3, &fRKParams);
+        StartJob(fRKThr, fRKParams);
     } catch (const std::exception& e) {
         // The reply has gone; the poll reports the record's state.
         ReportError(e.what());
     }
 }
 
-std::uint8_t TQor_Arhiver::CloseReportWork(TLinkFrame& request) {
+std::uint8_t TQor_Arhiver::CheckCloseReport(TLinkFrame& request) {
     {
         std::lock_guard lk(fParams.SettingsLock);
         if (fParams.fCurrentReportFile.empty()) return Status::Refused;
     }
-    if (!VerifyChecksum(request, 56)) return Status::BadChecksum;
+    if (!VerifyChecksum(request, RequestLen::CloseReport)) return Status::BadChecksum;
     DecodeData(request);
     if (!fRepStream) return Status::Failed;
     const std::int64_t size = fRepStream->Size();
 
-    const std::string cashRegister = ReadField(request.Data + 24, 13);
-    const std::uint16_t disk = GetU16(request.Data + 37);
-    const std::uint16_t report = GetU16(request.Data + 39);
-    const TQor_Date date = GetDate(request.Data + 41);
-    const std::uint32_t length = GetU32(request.Data + 45);
+    TFieldReader in(request);
+    const auto printerKey = in.PrinterKey();
+    const std::string cashRegister = in.CashRegister();
+    const std::uint16_t disk = in.U16();
+    const std::uint16_t report = in.U16();
+    const TQor_Date date = in.Date();
+    const std::uint32_t length = in.U32();
     {
         std::lock_guard lk(fParams.SettingsLock);
         if (report == 0) {
@@ -181,20 +164,14 @@ std::uint8_t TQor_Arhiver::CloseReportWork(TLinkFrame& request) {
     AwaitJob(fRKThr);
     fRKParams.FiscalReport = report;
     fRKParams.ReportDate = date;
-    std::memcpy(fRKParams.EncodedKey.data(), request.Data, fRKParams.EncodedKey.size());
+    fRKParams.EncodedKey = printerKey;
     return Status::Working;
 }
 
 // ---------------------------------------------------------------- 6
 
-void TQor_Arhiver::ConfirmReport(TLinkFrame& request, TLinkFrame& reply) {
-    PrepareReply(reply, 6, Status::Refused);
-    const std::uint8_t choice = request.Data[0];
-    reply.Data[0] = RunHandlerWork([&] { return ConfirmReportWork(choice); });
-    CompleteReply(7);
-}
-
-std::uint8_t TQor_Arhiver::ConfirmReportWork(std::uint8_t choice) {
+std::uint8_t TQor_Arhiver::ConfirmReport(TLinkFrame& request) {
+    const std::uint8_t choice = TFieldReader(request).U8();
     if (choice == Status::Failed) {
         // Discard: a report key job still busy with this report would put back
         // what is deleted here; let it end first.
@@ -235,19 +212,15 @@ std::uint8_t TQor_Arhiver::ConfirmReportWork(std::uint8_t choice) {
 
 // ---------------------------------------------------------------- 7
 
-void TQor_Arhiver::CheckFileKey(TLinkFrame& request, TLinkFrame& reply) {
-    PrepareReply(reply, 7, Status::Refused);
-    reply.Data[0] = RunHandlerWork([&] { return CheckFileKeyWork(request); });
-    CompleteReply(7);
-}
-
-std::uint8_t TQor_Arhiver::CheckFileKeyWork(TLinkFrame& request) {
-    if (!VerifyChecksum(request, 24)) return Status::BadChecksum;
+// The printer polls the verification job after this reply (PollFileKey).
+std::uint8_t TQor_Arhiver::CheckFileKey(TLinkFrame& request) {
+    if (!VerifyChecksum(request, RequestLen::CheckFileKey)) return Status::BadChecksum;
     DecodeData(request);
-    const std::string cashRegister = ReadField(request.Data, 13);
-    const std::uint16_t disk = GetU16(request.Data + 13);
-    const std::uint16_t report = GetU16(request.Data + 15);
-    const TQor_Date date = GetDate(request.Data + 17);
+    TFieldReader in(request);
+    const std::string cashRegister = in.CashRegister();
+    const std::uint16_t disk = in.U16();
+    const std::uint16_t report = in.U16();
+    const TQor_Date date = in.Date();
     if (!IsValidCashRegister(cashRegister) || disk < 1 || disk > kMaxDisk || report > kMaxReport ||
         !IsValidCheckDate(date) || !IsSafeCashRegister(cashRegister))
         return Status::Refused;
@@ -259,6 +232,50 @@ std::uint8_t TQor_Arhiver::CheckFileKeyWork(TLinkFrame& request) {
     fFKParams.ReportDate = date;
     fFKParams.EncodedKey.fill(0);
     fFKParams.sha1Key.fill(0);
-    StartJob(fFKThr, 4, &fFKParams);
+    StartJob(fFKThr, fFKParams);
     return Status::Working;
+}
+
+// ---------------------------------------------------------------- polls
+// Rebuilt from the job record at the moment of the poll: Result first
+// (acquire), the outputs only when Result is final.
+
+// After command 5: the report's printer key and digest once it is keyed.
+std::size_t TQor_Arhiver::PollReportKey(TLinkFrame& reply) {
+    const std::int32_t result = LoadResult(fRKParams);
+    if (result != kResultDone) {
+        PrepareReply(reply, Cmd::CloseReport, result == kResultRunning ? Status::Working : Status::Failed);
+        return kStatusReplySize;
+    }
+    PrepareReply(reply, Cmd::CloseReport, Status::Done);
+    TFieldWriter out(reply);
+    out.Bytes(fRKParams.EncodedKey);
+    out.Bytes(fRKParams.sha1Key);
+    return FinishLongReply(reply, ReplyLen::Key);
+}
+
+// After command 7: the verified file's keys and the request's numbers. The
+// record starts as "no job yet", so a poll before any verification answers
+// 0xFF rather than a success with zero data.
+std::size_t TQor_Arhiver::PollFileKey(TLinkFrame& reply) {
+    const std::int32_t result = LoadResult(fFKParams);
+    if (result != kResultDone) {
+        std::uint8_t status = Status::Refused;
+        if (result == kResultRunning)
+            status = Status::Working;
+        else if (result == kResultFailed || result == kResultMismatch)
+            status = Status::Failed;
+        PrepareReply(reply, Cmd::CheckFileKey, status);
+        return kStatusReplySize;
+    }
+    PrepareReply(reply, Cmd::CheckFileKey, Status::Done);
+    TFieldWriter out(reply);
+    out.Bytes(fFKParams.EncodedKey);
+    out.Bytes(fFKParams.sha1Key);
+    out.CashRegister(fFKParams.CashRegister);
+    out.U16(fFKParams.DiskNumber);
+    out.U16(fFKParams.FiscalReport);
+    out.Date(fFKParams.ReportDate);
+    out.U32(fFKParams.ReportLength);
+    return FinishLongReply(reply, ReplyLen::FileKey);
 }

@@ -5,8 +5,8 @@
 // buffers and the scratch area belong to the component.
 #include "link/TQor_Arhiver_class.h"
 
-#include "archive/TBlowfish_cipher_class.h"
-#include "common/le_bytes.h"
+#include "link/command_layout.h"
+#include "link/handler_status.h"
 
 #include <algorithm>
 #include <cstring>
@@ -62,108 +62,82 @@ void TQor_Arhiver::ReceiveLocked(int Count) {
     Dispatch(PAna.Frame, POut);
 }
 
-// The one dispatch of request codes (link: 1, 8, 165, 166; disk: 2, 9, 10, 23,
-// 25; report: 3, 4, 5, 6, 7; label: 18, 19, 20, 21).
-void TQor_Arhiver::Dispatch(TLinkFrame& request, TLinkFrame& reply) {
-    switch (FrameCmd(request)) {
-    case 1:
-        GetDateTime(request, reply);
-        break;
-    case 2:
-        OpenDisk(request, reply);
-        break;
-    case 3:
-        OpenReport(request, reply);
-        break;
-    case 4:
-        WriteReportPart(request, reply);
-        break;
-    case 5:
-        CloseReport(request, reply);
-        break;
-    case 6:
-        ConfirmReport(request, reply);
-        break;
-    case 7:
-        CheckFileKey(request, reply);
-        break;
-    case 8:
-        IgnoreFrame(request, reply);
-        break;
-    case 9:
-        GetDiskKey(request, reply);
-        break;
-    case 10:
-        ConfirmDiskKey(request, reply);
-        break;
-    case 18:
-        ConfirmDiskLabel(request, reply);
-        break;
-    case 19:
-        OpenDiskLabel(request, reply);
-        break;
-    case 20:
-        WriteDiskLabelPart(request, reply);
-        break;
-    case 21:
-        CloseDiskLabel(request, reply);
-        break;
-    case 23:
-        StartDiskKey(request, reply);
-        break;
-    case 25:
-        WriteDiskKeyFile(request, reply);
-        break;
-    case 165:
-        SelectBaudRate(request, reply);
-        break;
-    case 166:
-        ApplyBaudRate(request, reply);
-        break;
-    case kRepeatRequest:
-        RepeatRequest(request, reply);
-        break;
-    default:
-        UnknownCommand(request, reply);
-        break;
-    }
+// The one dispatch table of request codes (link: 1, 8, 165, 166; disk: 2, 9,
+// 10, 23, 25; report: 3, 4, 5, 6, 7; label: 18, 19, 20, 21). The repeat request
+// 0x7FFF is not a command of its own: it repeats or polls the last one.
+const TQor_Arhiver::TCommand* TQor_Arhiver::FindCommand(std::uint16_t code) {
+    using A = TQor_Arhiver;
+    static constexpr TCommand kCommands[] = {
+        {.Code = Cmd::GetDateTime, .Handle = &A::GetDateTime, .RepeatSize = ReplyLen::DateTime + 10u},
+        {.Code = Cmd::IgnoreFrame, .Handle = &A::IgnoreFrame},
+        {.Code = Cmd::SelectBaudRate, .Handle = &A::SelectBaudRate},
+        {.Code = Cmd::ApplyBaudRate, .Handle = &A::ApplyBaudRate},
+
+        {.Code = Cmd::OpenDisk, .Answer = &A::OpenDisk, .Poll = &A::PollDiskWipe},
+        {.Code = Cmd::GetDiskKey, .Answer = &A::GetDiskKey, .Poll = &A::PollDiskKey},
+        {.Code = Cmd::ConfirmDiskKey, .Answer = &A::ConfirmDiskKey},
+        {.Code = Cmd::StartDiskKey, .Answer = &A::StartDiskKey},
+        {.Code = Cmd::WriteDiskKeyFile, .Handle = &A::WriteDiskKeyFile},
+
+        {.Code = Cmd::OpenReport, .Answer = &A::OpenReport},
+        {.Code = Cmd::WriteReportPart, .Answer = &A::WriteReportPart, .CarriesData = true},
+        {.Code = Cmd::CloseReport, .Handle = &A::CloseReport, .Poll = &A::PollReportKey},
+        {.Code = Cmd::ConfirmReport, .Answer = &A::ConfirmReport},
+        {.Code = Cmd::CheckFileKey, .Answer = &A::CheckFileKey, .Poll = &A::PollFileKey},
+
+        {.Code = Cmd::ConfirmDiskLabel, .Answer = &A::ConfirmDiskLabel, .RepeatSize = kStatusReplySize},
+        {.Code = Cmd::OpenDiskLabel, .Answer = &A::OpenDiskLabel},
+        {.Code = Cmd::WriteDiskLabelPart, .Answer = &A::WriteDiskLabelPart, .CarriesData = true},
+        {.Code = Cmd::CloseDiskLabel, .Answer = &A::CloseDiskLabel, .Poll = &A::PollDiskLabel},
+    };
+    for (const TCommand& command : kCommands)
+        if (command.Code == code) return &command;
+    return nullptr;
 }
 
-void TQor_Arhiver::UnknownCommand(TLinkFrame& request, TLinkFrame& reply) {
-    PrepareReply(reply, FrameCmd(request), Status::UnknownCommand);
-    CompleteReply(7);
+void TQor_Arhiver::Dispatch(TLinkFrame& request, TLinkFrame& reply) {
+    const std::uint16_t code = FrameCmd(request);
+    if (code == kRepeatRequest) {
+        RepeatRequest(reply);
+        return;
+    }
+    const TCommand* command = FindCommand(code);
+    if (!command) {
+        AnswerStatus(reply, code, Status::UnknownCommand);
+        return;
+    }
+    if (command->Answer)
+        AnswerStatus(reply, code, RunHandlerWork([&] { return (this->*command->Answer)(request); }));
+    else
+        (this->*command->Handle)(request, reply);
+    if (command->CarriesData) RaiseState(2);
+}
+
+void TQor_Arhiver::AnswerStatus(TLinkFrame& reply, std::uint16_t code, std::uint8_t status) {
+    PrepareReply(reply, code, status);
+    CompleteReply(kStatusReplySize);
 }
 
 // The printer asks for the last reply again, or polls for the result of a job a
 // previous request started. PLastCmd keeps the reply of the polled request, so
 // polls stay keyed by it until the printer sends something else.
-void TQor_Arhiver::RepeatRequest(TLinkFrame&, TLinkFrame& reply) {
+void TQor_Arhiver::RepeatRequest(TLinkFrame& reply) {
     const std::uint16_t last = FrameCmd(PLastCmd);
-    switch (last) {
-    case 0x8001:
-        SendWithoutRecord(PLastCmd, 19);
+    const TCommand* command =
+        (last & kReplyBit) ? FindCommand(static_cast<std::uint16_t>(last & ~kReplyBit)) : nullptr;
+    if (command && command->RepeatSize > 0) {
+        SendWithoutRecord(PLastCmd, command->RepeatSize);
         return;
-    case 0x8012:
-        SendWithoutRecord(PLastCmd, 7);
-        return;
-    case 0x8002:
-    case 0x8005:
-    case 0x8007:
-    case 0x8009:
-    case 0x8015:
-        if (const std::size_t length = RebuildPollReply(last, reply); length > 0) {
+    }
+    if (command && command->Poll) {
+        if (const std::size_t length = (this->*command->Poll)(reply); length > 0) {
             SendWithoutRecord(reply, length);
             return;
         }
-        break;
-    default:
-        break;
     }
     // Nothing to repeat: the request is disposed of without an answer.
     ResetBuffer(PBuf);
 }
-
-// RebuildPollReply: TQor_Arhiver_polls.cpp.
 
 // Timer 1 expired: whatever was gathered is thrown away with the queues.
 void TQor_Arhiver::RxTimeoutLocked() {
@@ -210,38 +184,4 @@ void TQor_Arhiver::TraceBytes(const char* direction, const std::uint8_t* bytes, 
         line[n++] = kHex[bytes[i] & 0x0F];
     }
     fOptions.Trace(std::string_view(line, n));
-}
-
-// ---------------------------------------------------------------- handler helpers
-
-void TQor_Arhiver::PrepareReply(TLinkFrame& reply, std::uint16_t code, std::uint8_t status) {
-    SetFrameHeader(reply, static_cast<std::uint16_t>(code | kReplyBit), 1);
-    reply.Data[0] = status;
-    reply.Data[1] = kEtx;
-}
-
-bool TQor_Arhiver::VerifyChecksum(const TLinkFrame& request) {
-    const std::uint16_t len = FrameLen(request);
-    // The checksum must lie inside the fixed record (Data + Checksum fields).
-    if (len > kFrameDataSize) return false;
-    return Adler32(request.Bytes() + 1, len + 4u) == GetU32(request.Bytes() + ChecksumOffset(len));
-}
-
-bool TQor_Arhiver::VerifyChecksum(const TLinkFrame& request, std::uint16_t fixedLen) {
-    // A request of another length is refused whatever its content.
-    return FrameLen(request) == fixedLen && VerifyChecksum(request);
-}
-
-void TQor_Arhiver::DecodeData(TLinkFrame& request) {
-    const std::size_t len = std::min<std::size_t>(FrameLen(request), kFrameDataSize);
-    SharedCipher().Execute(blf_decode, request.Data, static_cast<std::int32_t>(len));
-}
-
-std::size_t TQor_Arhiver::FinishLongReply(TLinkFrame& reply, std::uint16_t len) {
-    len = std::min<std::uint16_t>(len, kFrameDataSize);
-    SetFrameHeader(reply, FrameCmd(reply), len);
-    if (len > 1) SharedCipher().Execute(blf_encode, reply.Data + 1, len - 1);
-    PutU32(reply.Bytes() + ChecksumOffset(len), Adler32(reply.Bytes() + 1, len + 4u));
-    reply.Bytes()[ChecksumOffset(len) + 4] = kEtx;
-    return len + 10u;
 }

@@ -1,7 +1,9 @@
 #include "link/link_frame.h"
 
+#include "archive/TBlowfish_cipher_class.h"
 #include "common/le_bytes.h"
 
+#include <algorithm>
 #include <cstring>
 
 std::size_t FrameOverhead(std::uint16_t code) {
@@ -56,4 +58,42 @@ void SetFrameHeader(TLinkFrame& f, std::uint16_t cmd, std::uint16_t len) {
 bool IsFrameComplete(const TLinkFrame& frame, std::size_t count) {
     std::size_t overhead = FrameOverhead(FrameCmd(frame));
     return count >= overhead && count - overhead == FrameLen(frame);
+}
+
+void PrepareReply(TLinkFrame& reply, std::uint16_t code, std::uint8_t status) {
+    SetFrameHeader(reply, static_cast<std::uint16_t>(code | kReplyBit), 1);
+    reply.Data[0] = status;
+    reply.Data[1] = kEtx;
+}
+
+bool VerifyChecksum(const TLinkFrame& request) {
+    const std::uint16_t len = FrameLen(request);
+    // The checksum must lie inside the fixed record (Data + Checksum fields).
+    if (len > kFrameDataSize) return false;
+    return Adler32(request.Bytes() + 1, len + 4u) == GetU32(request.Bytes() + ChecksumOffset(len));
+}
+
+bool VerifyChecksum(const TLinkFrame& request, std::uint16_t fixedLen) {
+    // A request of another length is refused whatever its content.
+    return FrameLen(request) == fixedLen && VerifyChecksum(request);
+}
+
+void DecodeData(TLinkFrame& request) {
+    const std::size_t len = std::min<std::size_t>(FrameLen(request), kFrameDataSize);
+    SharedCipher().Execute(blf_decode, request.Data, static_cast<std::int32_t>(len));
+}
+
+std::size_t FinishLongReply(TLinkFrame& reply, std::uint16_t len) {
+    len = std::min<std::uint16_t>(len, kFrameDataSize);
+    SetFrameHeader(reply, FrameCmd(reply), len);
+    if (len > 1) SharedCipher().Execute(blf_encode, reply.Data + 1, len - 1);
+    PutU32(reply.Bytes() + ChecksumOffset(len), Adler32(reply.Bytes() + 1, len + 4u));
+    reply.Bytes()[ChecksumOffset(len) + 4] = kEtx;
+    return len + 10u;
+}
+
+std::size_t TextBlockLength(const TLinkFrame& request) {
+    const std::size_t len = std::min<std::size_t>(FrameLen(request), kFrameDataSize);
+    const void* nul = std::memchr(request.Data, 0, len);
+    return nul ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(nul) - request.Data) : len;
 }

@@ -78,3 +78,23 @@ inline std::size_t ChecksumOffset(std::uint16_t len) {
 std::uint16_t FrameCmd(const TLinkFrame& f);
 std::uint16_t FrameLen(const TLinkFrame& f);
 void SetFrameHeader(TLinkFrame& f, std::uint16_t cmd, std::uint16_t len);
+
+// ---- Building and checking the frames of the command set
+
+// The wire length of a reply that carries its status alone.
+inline constexpr std::size_t kStatusReplySize = 7;
+
+// The start of every reply: Stx, Cmd = code | 0x8000, Len 1, Data[0] = status, Etx.
+void PrepareReply(TLinkFrame& reply, std::uint16_t code, std::uint8_t status);
+// Adler-32 over wire bytes 1 .. 4 + Len against the value after the data.
+bool VerifyChecksum(const TLinkFrame& request);
+// The same for a command of fixed data length: a request of another length fails.
+bool VerifyChecksum(const TLinkFrame& request, std::uint16_t fixedLen);
+// Decodes all Len data bytes in place with the shared cipher.
+void DecodeData(TLinkFrame& request);
+// Finishes a long reply whose status and data are in place: Len = len,
+// Data[1 .. len-1] encoded, checksum, Etx. Returns the wire length (len + 10).
+std::size_t FinishLongReply(TLinkFrame& reply, std::uint16_t len);
+// The text block of a request (commands 4 and 20): its data up to the first
+// NUL, at most Len bytes.
+std::size_t TextBlockLength(const TLinkFrame& request);

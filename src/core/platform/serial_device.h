@@ -16,7 +16,7 @@ class SerialDeviceError : public std::runtime_error {
   public:
     SerialDeviceError(SerialOp op, int osError);
     SerialOp Op;
-    int OsError; // errno
+    int OsError; // errno (Windows: GetLastError)
 };
 
 // What woke the event thread.
@@ -70,4 +70,7 @@ class SerialDevice {
     mutable std::mutex heldMutex_;
     std::optional<std::uint8_t> held_; // a byte taken by ProbeHangup
     bool hungUp_ = false;
+    // The Windows backend's overlapped I/O state (fd_ and stopFd_ are unused there).
+    struct OsState;
+    std::shared_ptr<OsState> os_;
 };

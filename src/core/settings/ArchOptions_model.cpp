@@ -1,7 +1,6 @@
 #include "settings/ArchOptions_model.h"
 
 #include "common/text.h"
-#include "link/TCustomComPort.h"
 
 #include <mutex>
 
@@ -30,7 +29,7 @@ bool TArchOptionsModel::SelectPort(std::string_view name) {
 
 std::int32_t FreeSpaceFromText(std::string_view text) {
     std::int32_t n = 0;
-    return TryStrToInt(text, n) ? n : 10;
+    return TryStrToInt(text, n) ? n : kDefaultFreeDiskSpace;
 }
 
 void TArchOptionsModel::Accept() {
@@ -44,26 +43,4 @@ void TArchOptionsModel::Accept() {
     std::string dir = AddLastChar(ArchiveDir, '/');
     if (!EqualsIgnoreCase(dir, fParams.FArchiveDir)) fParams.FArchiveDir = dir;
     fParams.WriteParams(fIsAdmin);
-}
-
-bool ApplyPortSettings(TQor_Params& aParams, TCustomComPort& aPort) {
-    std::string name;
-    {
-        std::lock_guard lock(aParams.SettingsLock);
-        name = aParams.fComPort;
-    }
-    std::string error;
-    try {
-        if (aPort.Connected()) aPort.Close();
-        aPort.SetPort(name);
-        aPort.SetBaudRate(TBaudRate::br9600);
-        aPort.Open();
-    } catch (const std::exception&) {
-        error = name + std::string(kPortUnavailableSuffix);
-    }
-    {
-        std::lock_guard lock(aParams.SettingsLock);
-        aParams.fComError = error;
-    }
-    return aPort.Connected();
 }

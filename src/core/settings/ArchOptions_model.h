@@ -2,19 +2,15 @@
 // What the settings dialog shows and does, without its window: the tray's
 // dialog and `brantovel-cli settings` both drive this model.
 #include "settings/TQor_Params_class.h"
+#include "settings/port_error_text.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-class TCustomComPort;
-
 // The hint shown in red when no port is chosen and no port error is known.
 inline constexpr std::string_view kChoosePortHint = "Wybierz port do komunikacji z ZALTRO-7E";
-// Appended to the port name when the port cannot be opened.
-inline constexpr std::string_view kPortUnavailableSuffix =
-    " nie istnieje lub jest używany przez inny program.";
 
 class TArchOptionsModel {
   public:
@@ -49,14 +45,6 @@ class TArchOptionsModel {
     bool fIsAdmin;
 };
 
-// The free space typed in the dialog: its decimal value, or 10 when the text is
+// The free space typed in the dialog: its decimal value, or kDefaultFreeDiskSpace when the text is
 // no integer (empty, or too large for 32 bits).
 std::int32_t FreeSpaceFromText(std::string_view text);
-
-// The settings menu action after "Ok": closes the port if it is open, gives it
-// the name ComPort, sets 9600 baud and opens it, clearing ComPortError; when any
-// of this fails ComPortError becomes the port name followed by
-// kPortUnavailableSuffix. Returns whether the port is open now (when not, the
-// tray shows its grey icon). Must not be called with the settings lock or the
-// link lock held: closing the port waits for its event thread.
-bool ApplyPortSettings(TQor_Params& aParams, TCustomComPort& aPort);

@@ -4,8 +4,11 @@
 #include "common/text.h"
 
 #include "platform/clock.h"
+#include "settings/settings_dates.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 void Today(int& year, int& month) {
@@ -15,9 +18,8 @@ void Today(int& year, int& month) {
 }
 
 std::string DateText(int day, int month, int year) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", day, month, year);
-    return buf;
+    return FormatFixedDate(TQor_Date{static_cast<std::uint16_t>(year), static_cast<std::uint8_t>(month),
+                                     static_cast<std::uint8_t>(day)});
 }
 } // namespace
 
@@ -41,7 +43,7 @@ void TQor_Params::SetDefaults() {
     FArchiveDir = AddLastChar(env_.DefaultArchiveDir.string(), '/');
     FReportsDir = FArchiveDir;
     fComPort.clear();
-    FFreeDiskSpace = 10;
+    FFreeDiskSpace = kDefaultFreeDiskSpace;
     fCurrentCashRegister.clear();
     fCurrentDiskDir.clear();
     fCurrentReportFile.clear();
@@ -78,4 +80,12 @@ const std::string& TQor_Params::PersistedText(std::string TQor_Params::*field) c
     for (const auto& o : runOverrides_)
         if (o.first == field) return o.second;
     return this->*field;
+}
+
+bool TQor_Params::EnsureDefaultArchiveFolder() {
+    std::lock_guard lock(SettingsLock);
+    std::error_code ec;
+    if (!FArchiveDir.empty() && FArchiveDir == AddLastChar(env_.DefaultArchiveDir.string(), '/'))
+        std::filesystem::create_directories(FArchiveDir, ec);
+    return !FArchiveDir.empty() && std::filesystem::is_directory(FArchiveDir, ec);
 }

@@ -14,6 +14,9 @@
 #include <vector>
 
 // Where the settings live and what the defaults are derived from.
+// The free space the archive keeps by default, in units of 1,000,000 bytes.
+inline constexpr std::int32_t kDefaultFreeDiskSpace = 10;
+
 struct TSettingsEnv {
     std::filesystem::path RegistryFile;      // the hive file
     std::filesystem::path ProgramFile;       // full path of the running program
@@ -51,32 +54,37 @@ class TQor_Params {
 
     const TSettingsEnv& Env() const { return env_; }
 
+    // Creates the archive folder (with its parents) when it is the default one
+    // and missing: the user's data folder is made on first use, while a folder
+    // the user chose must exist. Returns whether the archive folder exists.
+    bool EnsureDefaultArchiveFolder();
+
     // The settings lock. Recursive so that a holder may call WriteParams.
     mutable std::recursive_mutex SettingsLock;
 
     // Fields, named as the stored settings' properties describe them.
-    std::string FArchiveDir;              // ArchiveDirectory, ends with '/'
-    std::int32_t FFreeDiskSpace = 10;     // FreeDiskSpace, units of 1,000,000 bytes
-    std::int32_t FReportType = 0;         // ReportType (other program)
-    bool FRepNewPage = false;             // ReportNewPage (other program)
-    std::string FRepMonth;                // ReportMonth (other program)
-    std::string FRepFrom;                 // ReportFrom "dd-mm-yyyy" (other program)
-    std::string FRepDisk;                 // ReportDiskNo (other program)
-    std::string FSearchCashReg;           // SearchCashReg (other program)
-    std::string FSearchTo;                // SearchTo (other program)
-    std::string FRepCashReg;              // ReportCashReg (other program)
-    std::string FRepTo;                   // ReportTo (other program)
-    bool FSearchNewPage = false;          // SearchNewPage (other program)
-    std::int32_t FReportMode = 2;         // ReportMode (other program)
-    std::string FSearchFrom;              // SearchFrom (other program)
-    std::string FSearchDisk;              // SearchDiskNo (other program)
-    std::string FSearchPTU = "22";        // SearchPTU (other program)
-    std::string FSearchStPTU = "A";       // SearchStPTU (other program)
-    std::int32_t FSearchBy = 0;           // SearchBy (other program)
-    std::string FSearchStock;             // SearchStock (other program)
-    bool FSearchByCashName = false;       // SearchByCashName (other program)
-    bool FSearchPar = false;              // SearchShowParagon (other program)
-    std::string fCurrentCashRegister;     // CurrentCashRegister
+    std::string FArchiveDir;                             // ArchiveDirectory, ends with '/'
+    std::int32_t FFreeDiskSpace = kDefaultFreeDiskSpace; // FreeDiskSpace, units of 1,000,000 bytes
+    std::int32_t FReportType = 0;                        // ReportType (other program)
+    bool FRepNewPage = false;                            // ReportNewPage (other program)
+    std::string FRepMonth;                               // ReportMonth (other program)
+    std::string FRepFrom;                                // ReportFrom "dd-mm-yyyy" (other program)
+    std::string FRepDisk;                                // ReportDiskNo (other program)
+    std::string FSearchCashReg;                          // SearchCashReg (other program)
+    std::string FSearchTo;                               // SearchTo (other program)
+    std::string FRepCashReg;                             // ReportCashReg (other program)
+    std::string FRepTo;                                  // ReportTo (other program)
+    bool FSearchNewPage = false;                         // SearchNewPage (other program)
+    std::int32_t FReportMode = 2;                        // ReportMode (other program)
+    std::string FSearchFrom;                             // SearchFrom (other program)
+    std::string FSearchDisk;                             // SearchDiskNo (other program)
+    std::string FSearchPTU = "22";                       // SearchPTU (other program)
+    std::string FSearchStPTU = "A";                      // SearchStPTU (other program)
+    std::int32_t FSearchBy = 0;                          // SearchBy (other program)
+    std::string FSearchStock;                            // SearchStock (other program)
+    bool FSearchByCashName = false;                      // SearchByCashName (other program)
+    bool FSearchPar = false;                             // SearchShowParagon (other program)
+    std::string fCurrentCashRegister;                    // CurrentCashRegister
     std::string fCurrentDiskDir;          // CurrentDiskDirectory, ends with '/'; empty when none
     std::int32_t fCurrentDiskNumber = -1; // CurrentDiskNumber; -1 when none
     std::string fComPort;                 // ComPort, a device path such as /dev/ttyUSB0

@@ -4,9 +4,9 @@
 #include "settings/TQor_Params_class.h"
 
 #include "common/text.h"
-#include "platform/atomic_file.h"
 #include "platform/clock.h"
 #include "platform/program_file.h"
+#include "platform/system_registry.h"
 #include "settings/autostart_entry.h"
 #include "settings/registry_file.h"
 #include "settings/settings_dates.h"
@@ -17,7 +17,7 @@
 #include <variant>
 
 namespace {
-constexpr std::string_view kSettingsKey = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelvostra\\Quillmora";
+constexpr std::string_view kSettingsKey = kSettingsKeyPath;
 
 enum class TKind { Text, Integer, Boolean, Date };
 // Defaults that are not constants.
@@ -55,7 +55,7 @@ const std::array<TSettingDef, 28> kSettings{{
      &P::FFreeDiskSpace,
      TDefault::Constant,
      {},
-     10},
+     kDefaultFreeDiskSpace},
     {kCurrent, "Cash register", "Cash register", TKind::Text, &P::fCurrentCashRegister},
     {kCurrent, "Disk directory", "Disk directory", TKind::Text, &P::fCurrentDiskDir},
     {kCurrent,
@@ -160,11 +160,12 @@ TSettingsEnv DefaultSettingsEnv(const std::filesystem::path& registryOverride) {
         env.RegistryFile = registryOverride;
     } else if (const char* fromEnv = std::getenv("BRANTOVEL_REGISTRY"); fromEnv && *fromEnv) {
         env.RegistryFile = fromEnv;
-    } else {
+    } else if (!HasSystemRegistry()) {
         env.RegistryFile = configHome / "brantovel" / "registry.reg";
-    }
+    } // else: empty, the system's own registry
     env.ProgramFile = ProgramFilePath();
-    env.AutostartDir = configHome / "autostart";
+    // Where the system has a registry, its Run key (an empty folder) holds the autostart entry.
+    if (!HasSystemRegistry()) env.AutostartDir = configHome / "autostart";
     // Never the program's folder: that is /usr/bin or a build tree, and a
     // clean build would delete the fiscal records kept there.
     env.DefaultArchiveDir = HomeBased("XDG_DATA_HOME", ".local/share") / "brantovel";
@@ -183,7 +184,7 @@ void TQor_Params::ReadParams() {
     TRegistryFile store(env_.RegistryFile);
     const TRegistryHive hive = store.OpenWritable() ? store.Load() : TRegistryHive{};
 
-    FFreeDiskSpace = 10;
+    FFreeDiskSpace = kDefaultFreeDiskSpace;
     for (const auto& def : kSettings) {
         switch (def.Kind) {
         case TKind::Text: {

@@ -17,6 +17,8 @@ inline constexpr std::string_view kAutostartValueName = "OBEL Zaltro 57DU";
 // The file this program gives its own entry when it creates one.
 inline constexpr std::string_view kAutostartFileName = "obel-zaltro-57du.desktop";
 
+// An empty folder names the system's own Run key, where the system has a
+// registry: HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows\CurrentVersion\Run.
 class TAutostartFolder {
   public:
     explicit TAutostartFolder(std::filesystem::path folder);
@@ -49,5 +51,6 @@ class TAutostartFolder {
 };
 
 // Whether this process may change the autostart entry: the user's autostart
-// folder is writable, or it may be created.
+// folder is writable, or it may be created; with the system's Run key, whether
+// the process's token holds the Administrators group enabled.
 bool IsAdmin(const TSettingsEnv& env);

@@ -2,6 +2,8 @@
 
 #include "platform/atomic_file.h"
 #include "platform/file_sync.h"
+#include "platform/system_registry.h"
+#include "settings/registry_system_tree.h"
 
 #include <fstream>
 #include <sstream>
@@ -10,12 +12,14 @@
 TRegistryFile::TRegistryFile(std::filesystem::path hiveFile) : path_(std::move(hiveFile)) {}
 
 bool TRegistryFile::OpenWritable() const {
+    if (path_.empty()) return SystemRegistryKeyWritable(kSettingsKeyPath);
     if (!EnsureWritableFolder(path_.parent_path())) return false;
     std::error_code ec;
     return !std::filesystem::exists(path_, ec) || IsFileWritable(path_);
 }
 
 TRegistryHive TRegistryFile::Load() const {
+    if (path_.empty()) return LoadSystemRegistryTree(kSettingsKeyPath);
     std::ifstream in(path_, std::ios::binary);
     if (!in) {
         std::error_code ec;
@@ -33,6 +37,15 @@ TRegistryHive TRegistryFile::Load() const {
 }
 
 void TRegistryFile::Update(const std::function<void(TRegistryHive&)>& change) const {
+    if (path_.empty()) {
+        // Each value is written on its own, as the registry takes it; values
+        // this change leaves alone are not written back.
+        const TRegistryHive before = Load();
+        TRegistryHive after = before;
+        change(after);
+        StoreSystemRegistryChanges(before, after);
+        return;
+    }
     try {
         auto lockFile = path_;
         lockFile += ".lock";

@@ -8,7 +8,14 @@
 
 #include <filesystem>
 #include <functional>
+#include <string_view>
 
+// The key that holds the settings.
+inline constexpr std::string_view kSettingsKeyPath = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelvostra\\Quillmora";
+
+// An empty file path names the system's own registry (where there is one,
+// platform/system_registry.h): the store is then the tree of kSettingsKeyPath,
+// and a change writes only the values it changes.
 class TRegistryFile {
   public:
     explicit TRegistryFile(std::filesystem::path hiveFile);

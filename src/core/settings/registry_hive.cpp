@@ -324,6 +324,17 @@ TRegistryHive::Section& TRegistryHive::SectionFor(std::string_view keyPath) {
     return sections_.back();
 }
 
+void TRegistryHive::WriteValue(std::string_view keyPath, std::string_view name, const TRegValue& value) {
+    SetValue(keyPath, name, value);
+}
+
+std::vector<std::string> TRegistryHive::KeyPaths() const {
+    std::vector<std::string> paths;
+    for (const auto& s : sections_)
+        paths.push_back(s.Path);
+    return paths;
+}
+
 bool TRegistryHive::KeyExists(std::string_view keyPath) const {
     return FindSection(keyPath) != nullptr;
 }
@@ -445,27 +456,7 @@ std::vector<std::uint8_t> Utf8ToUtf16Le(std::string_view text) {
         out.push_back(static_cast<std::uint8_t>(u >> 8));
     };
     for (std::size_t i = 0; i < text.size();) {
-        auto b = static_cast<unsigned char>(text[i]);
-        int len = b < 0x80 ? 1 : (b >> 5) == 6 ? 2 : (b >> 4) == 14 ? 3 : (b >> 3) == 30 ? 4 : 0;
-        std::uint32_t cp = 0xFFFD;
-        if (len == 1) {
-            cp = b;
-        } else if (len > 1 && i + static_cast<std::size_t>(len) <= text.size()) {
-            cp = b & (0x7F >> len);
-            for (int k = 1; k < len; ++k) {
-                auto c = static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]);
-                if ((c & 0xC0) != 0x80) {
-                    cp = 0xFFFD;
-                    len = k;
-                    break;
-                }
-                cp = (cp << 6) | (c & 0x3F);
-            }
-            if (cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) cp = 0xFFFD;
-        } else {
-            len = 1;
-        }
-        i += static_cast<std::size_t>(len);
+        std::uint32_t cp = DecodeUtf8(text, i);
         if (cp >= 0x10000) {
             cp -= 0x10000;
             unit(0xD800 + (cp >> 10));

@@ -55,7 +55,11 @@ class TRegistryHive {
     // letter case of its name; its line is rewritten only when type or data change.
     void WriteString(std::string_view keyPath, std::string_view name, std::string_view text);
     void WriteInteger(std::string_view keyPath, std::string_view name, std::uint32_t number);
+    // A value of any type, as read from a registry.
+    void WriteValue(std::string_view keyPath, std::string_view name, const TRegValue& value);
     std::vector<std::string> ValueNames(std::string_view keyPath) const;
+    // Every key of the hive, in file order.
+    std::vector<std::string> KeyPaths() const;
     // Returns whether the value existed.
     bool DeleteValue(std::string_view keyPath, std::string_view name);
 

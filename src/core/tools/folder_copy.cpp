@@ -10,16 +10,16 @@
 
 #include "archive/archive_listing.h"
 #include "archive/case_insensitive_path.h"
+#include "archive/part_files.h"
 #include "common/text.h"
 #include "common/user_interface.h"
 #include "platform/file_copy.h"
+#include "platform/file_sync.h"
 #include "platform/volumes.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-const char* const kPartFilePattern = "[0-9]{4}.[t,T][x,X][t,T]";
-
 std::string DropTrailingSlash(std::string_view path) {
     std::string out(path);
     if (!out.empty() && out.back() == '/') out.pop_back();
@@ -41,22 +41,12 @@ bool IsSameOrInside(const fs::path& inner, const fs::path& outer) {
     return true;
 }
 
-// The first `count` characters of a UTF-8 name (not bytes: a letter such as
-// "ż" is one character).
-std::string FirstCharacters(const std::string& name, std::size_t count) {
-    std::size_t end = 0;
-    for (std::size_t taken = 0; end < name.size() && taken < count; ++taken) {
-        ++end;
-        while (end < name.size() && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80)
-            ++end;
-    }
-    return name.substr(0, end);
-}
-
 // Names left out at the top of a copied folder, letter case ignored.
 using ExcludedNames = std::set<std::string>;
 
 bool IsExcluded(const ExcludedNames& excluded, const fs::directory_entry& entry, int depth) {
+    // The temporary file of a write that a crash cut off is no part of a disk.
+    if (IsAtomicWriteTemporary(entry.path().filename().string())) return true;
     if (excluded.empty() || depth != 0) return false;
     std::error_code ec;
     return !entry.is_directory(ec) && excluded.count(AsciiLower(entry.path().filename().string())) != 0;
@@ -178,16 +168,11 @@ fs::path PathBelowDriveRoot(const std::string& source, std::string_view driveRoo
 
 bool ShellDeleteFolder(std::string_view path, bool silent, UserInterface* ui) {
     const std::string folder = DropTrailingSlash(path);
-    if (folder.empty()) return false;
-    const fs::path p(folder);
-    if (p.relative_path().empty()) return false; // never a whole file system
-    std::error_code ec;
-    if (!fs::is_directory(fs::symlink_status(p, ec))) return false;
+    if (!IsDeletableFolder(folder)) return false;
     if (!silent && (!ui || !ui->Confirm("Czy na pewno trwale usunąć folder \"" + folder +
                                         "\" wraz z całą zawartością?")))
         return false;
-    fs::remove_all(p, ec);
-    return !ec;
+    return DeleteFolderTree(folder);
 }
 
 bool ShellCopyFolder(std::string_view source, std::string_view target, bool silent, UserInterface* ui) {
@@ -204,16 +189,14 @@ bool CopyDiskFolder(std::string_view sourceFolder, std::string_view targetFolder
     // the ones on disk, whatever case the caller wrote them in.
     const std::string source = ResolvePath(AddLastChar(sourceFolder, '/'));
 
-    // Part files (and 9999.txt) lie at the top of a disk folder only while a
-    // report is arriving; they are not part of the stored disk. They are left
-    // out of the copy, not deleted: when the folder is the printer's current
-    // disk, the part file holds blocks the printer was told were stored.
+    // Part files lie at the top of a disk folder only while a report is
+    // arriving; they are not part of the stored disk. They are left out of the
+    // copy, not deleted: when the folder is the printer's current disk, the part
+    // file holds blocks the printer was told were stored.
     ExcludedNames leftOut;
-    std::vector<std::string> partFiles;
-    ListFiles(source, "*.txt", kPartFilePattern, true, partFiles, kListEverything, &ui);
-    for (const std::string& name : partFiles) {
+    for (const std::string& name : ListPartFiles(source, &ui)) {
         leftOut.insert(AsciiLower(name));
-        leftOut.insert(AsciiLower(FirstCharacters(name, 5) + "skt"));
+        leftOut.insert(AsciiLower(PartFileKeyName(name)));
     }
 
     const std::string target = AddLastChar(targetFolder, '/');

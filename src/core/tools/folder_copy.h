@@ -26,10 +26,9 @@ bool ShellCopyFolder(std::string_view source, std::string_view target, bool sile
                      UserInterface* ui = nullptr);
 
 // Copies one disk folder to `target`:
-//  1. the part files at the top of `source` (names matching
-//     "[0-9]{4}.[t,T][x,X][t,T]") and their key files (first five characters
-//     of the name + "skt") are left out of the copy; the source is never
-//     changed, so a report still arriving there loses nothing;
+//  1. the part files at the top of `source` and their key files
+//     (ListPartFiles, PartFileKeyName) are left out of the copy; the source
+//     is never changed, so a report still arriving there loses nothing;
 //  2. creates `target` with its missing parents ("Nieudana próba utworzenia
 //     folderu " + target on failure);
 //  3. the place of the copy is `target` followed by the path of `source`
