@@ -12,6 +12,9 @@
 #include <CLI/CLI.hpp>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include <atomic>
 #include <csignal>
@@ -108,6 +111,12 @@ int RunBrantovel(int argc, char** argv) {
     // The tray application lives on without a window.
     QApplication::setQuitOnLastWindowClosed(false);
     ApplicationHelp().SetFolders(THelpFiles::DefaultFolders());
+    // Qt's own texts (context menus of the edits, standard buttons) in Polish,
+    // where the system has them (Debian: qt6-translations-l10n).
+    QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::Polish, QLocale::Poland), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTexts);
 
     TStopSignalWatch stopWatch(app);
     return RunTrayApplication(app, instance, args);

@@ -6,6 +6,7 @@
 #include "single_instance.h"
 
 #include <QLocalSocket>
+#include <QMenu>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -113,4 +114,17 @@ TEST(SingleInstance, TheProgramEndsWithAnErrorWhenTheArchiveFolderIsMissing) {
     EXPECT_EQ(RunTrayApplication(*qApp, instance, args), 1);
     EXPECT_EQ(boxes.texts, std::vector<std::string>{"Brak dostępu do folderu archiwizacji."});
     EXPECT_FALSE(instance.Listening());
+}
+
+TEST(SingleInstance, ALaterStartOpensTheRunningOnesMenu) {
+    AppFixture fx;
+    auto form = fx.MakeForm();
+    TSingleInstance first(kInstanceKey, fx.home.path() / "run");
+    ASSERT_TRUE(first.Acquire());
+    first.Listen([&] { form->ComeForward(); });
+    TSingleInstance later(kInstanceKey, fx.home.path() / "run");
+    ASSERT_FALSE(later.Acquire());
+    ASSERT_TRUE(later.AskFirstToComeForward());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form->trayPopup->isVisible(); }, 5000));
+    form->trayPopup->close();
 }
