@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds Brantovel and runs every test: the format check, the whole suite under
 # AddressSanitizer and UndefinedBehaviorSanitizer, the thread-heavy tests under
-# ThreadSanitizer, a short run of each fuzz target, and the Windows build's
-# tests under Wine.
+# ThreadSanitizer, a short run of each fuzz target, the Windows build's tests
+# under Wine, and the Debian packages (scripts/test-packages.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -21,3 +21,5 @@ for preset in asan tsan fuzz; do
 done
 echo "== windows ==" >&2
 BRANTOVEL_JOBS="$jobs" scripts/test-windows.sh
+echo "== packages ==" >&2
+scripts/test-packages.sh
