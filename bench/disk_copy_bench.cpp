@@ -23,6 +23,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -55,8 +56,14 @@ struct Tree {
         root = fs::temp_directory_path() / ("brantovel-copy-bench-" + std::to_string(rd()));
         disk = root / "archive/ABC_12345678.001";
         reports = ReportsWanted();
+        // A pool of random texts, each report one of them with its number in
+        // front: the bytes differ from file to file without a random draw per
+        // character (which made a 1 GB tree take minutes to write).
         std::mt19937 gen(11);
-        std::string text(kReportSize, ' ');
+        std::vector<std::string> pool(16, std::string(kReportSize, ' '));
+        for (std::string& text : pool)
+            for (char& c : text)
+                c = static_cast<char>(' ' + gen() % 95);
         std::string key(48, '\0');
         char folder[32], name[16];
         // Numbers run 1..2200 per disk in the archive; a larger tree simply
@@ -67,8 +74,8 @@ struct Tree {
                           1 + dayIndex / 28 % 12, 1 + dayIndex % 28);
             std::snprintf(name, sizeof name, "%.4zu", 1 + (n - 1) % 9999);
             fs::create_directories(disk / folder);
-            for (char& c : text)
-                c = static_cast<char>(' ' + gen() % 95);
+            std::string& text = pool[n % pool.size()];
+            text.replace(0, 12, std::to_string(1'000'000'000'000 + n).substr(1));
             for (char& c : key)
                 c = static_cast<char>(gen());
             WriteFile(disk / folder / (std::string(name) + ".txt"), text);

@@ -8,6 +8,7 @@
 // the given size is in, and writes a reply of the given size. Whatever the
 // archiver takes beyond that is its own cost.
 #include "link_client.h"
+#include "platform/raw_terminal.h"
 #include "platform/thread_priority.h"
 #include "request_builder.h"
 #include "sim_transport.h"
@@ -29,7 +30,6 @@
 #include <sched.h>
 #include <stdexcept>
 #include <string>
-#include <termios.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -83,12 +83,7 @@ class EchoPeer {
         : line_(SimTransport::OpenPty()), requestSize_(requestSize), reply_(replySize, 0x5A) {
         fd_ = ::open(line_->PeerPath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (fd_ < 0) throw std::runtime_error("echo: cannot open " + line_->PeerPath());
-        termios t{};
-        tcgetattr(fd_, &t);
-        cfmakeraw(&t);
-        t.c_cc[VMIN] = 0;
-        t.c_cc[VTIME] = 0;
-        tcsetattr(fd_, TCSANOW, &t);
+        MakeRawTerminal(fd_);
         if (::pipe2(stop_, O_CLOEXEC | O_NONBLOCK) != 0) throw std::runtime_error("echo: no pipe");
         thread_ = std::thread([this] { Run(); });
     }

@@ -1,3 +1,30 @@
 # The tests of the Windows build, run under Wine: the areas whose tests drive
 # the core through its platform layer rather than through Linux facilities
 # (ptys, fork, posix_spawn), plus the Windows-only tests in tests/windows.
+
+file(GLOB WINDOWS_TEST_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/windows/*.cpp)
+add_executable(brantovel_windows_tests ${WINDOWS_TEST_SOURCES})
+target_link_libraries(brantovel_windows_tests PRIVATE testsupport GTest::gtest_main)
+target_compile_definitions(brantovel_windows_tests PRIVATE BRANTOVEL_BINARY_DIR="${CMAKE_BINARY_DIR}")
+if(TARGET brantovel-cli)
+  add_dependencies(brantovel_windows_tests brantovel-cli)
+endif()
+# The registry is one for the whole prefix: its tests never run side by side.
+gtest_discover_tests(brantovel_windows_tests DISCOVERY_TIMEOUT 60
+  PROPERTIES LABELS windows TIMEOUT 120 RESOURCE_LOCK machine_registry)
+
+# End to end: the Linux simulator plays a disk session over a pty that the Wine
+# prefix maps to a COM port (scripts/test-windows.sh maps COM7 to the link
+# below) against brantovel-cli.exe run; needs the Linux build's programs.
+set(BRANTOVEL_LINUX_PROGRAMS "" CACHE PATH
+  "Folder of a Linux build's zaltro-sim and brantovel-cli (for the end-to-end test under Wine)")
+set(BRANTOVEL_WINE_COM_PORT COM7 CACHE STRING "COM port of the Wine prefix mapped to BRANTOVEL_WINE_COM_LINK")
+set(BRANTOVEL_WINE_COM_LINK ${CMAKE_BINARY_DIR}/e2e/com7 CACHE FILEPATH
+  "Path that the Wine prefix maps the COM port to; the test points it at the simulator's pty")
+if(BRANTOVEL_LINUX_PROGRAMS AND TARGET brantovel-cli)
+  add_test(NAME WindowsSession.DiskSessionOverAComPortMatchesTheLinuxArchive
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/session_e2e.sh $<TARGET_FILE:brantovel-cli>
+      ${BRANTOVEL_LINUX_PROGRAMS} ${BRANTOVEL_WINE_COM_PORT} ${BRANTOVEL_WINE_COM_LINK})
+  set_tests_properties(WindowsSession.DiskSessionOverAComPortMatchesTheLinuxArchive PROPERTIES
+    LABELS windows-e2e TIMEOUT 300 RESOURCE_LOCK machine_registry)
+endif()

@@ -7,8 +7,26 @@ cd "$(dirname "$0")/.."
 jobs=${BRANTOVEL_JOBS:-$(nproc)}
 build=build/windows
 
-cmake --preset windows >/dev/null
+# The end-to-end test plays the printer with the Linux simulator against the
+# Windows archiver, and compares with the Linux archiver: take them from a
+# Linux build that has them (the sanitizer build of scripts/test.sh), else
+# build the two in the debug preset.
+linux=${BRANTOVEL_LINUX_PROGRAMS:-}
+if [[ -z "$linux" ]]; then
+  for dir in build/asan build/debug build/release; do
+    if [[ -x $dir/zaltro-sim && -x $dir/brantovel-cli ]]; then linux=$PWD/$dir; break; fi
+  done
+fi
+if [[ -z "$linux" ]]; then
+  cmake --preset debug -DBRANTOVEL_GUI=OFF >/dev/null
+  cmake --build --preset debug -j "$jobs" --target zaltro-sim brantovel-cli
+  linux=$PWD/build/debug
+fi
+
+cmake --preset windows -DBRANTOVEL_LINUX_PROGRAMS="$linux" >/dev/null
 cmake --build --preset windows -j "$jobs"
+com_link=$PWD/$build/e2e/com7
+mkdir -p "$(dirname "$com_link")"
 
 export WINEPREFIX="$PWD/$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # The Wine server and the services a new prefix starts inherit stdout: with
@@ -21,6 +39,12 @@ if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
   wineboot -i >"$log" 2>&1 </dev/null || true
   wineserver -w
 fi
+# COM7 of the prefix is the link that the end-to-end test points at its pty;
+# Wine reads its port map when its server starts.
+/usr/lib/wine/wine64 reg add 'HKLM\Software\Wine\Ports' /v COM7 /t REG_SZ /d "$com_link" /f \
+  </dev/null >>"$log" 2>&1
+wineserver -k >/dev/null 2>&1 || true
+wineserver -w
 wineserver -p 2>>"$log" </dev/null >>"$log"
 /usr/lib/wine/wine64 cmd /c exit </dev/null >>"$log" 2>&1
 

@@ -1,5 +1,6 @@
 #include "ArchOptions_form.h"
 
+#include "common/text.h"
 #include "help_files.h"
 #include "link/TComPort.h"
 #include "sdabout.h"
@@ -17,6 +18,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <memory>
 
 TfrmOptions::TfrmOptions(TQor_Params& aParams, bool aIsAdmin, std::vector<std::string> ports, QWidget* parent)
@@ -138,10 +140,22 @@ void TfrmOptions::ApplyToModel() {
 
 bool TfrmOptions::ShowEditor(TQor_Params& aParams, const TOptionsSources& sources, QWidget* parent) {
     std::vector<std::string> ports;
-    if (sources.ListPorts)
+    if (sources.ListPorts) {
         ports = sources.ListPorts();
-    else
+    } else {
         EnumComPorts(ports);
+        // A virtual port (a pty, a link to one) is present without hardware and
+        // so not enumerated: offer the configured one too, or "Ok" would clear it.
+        std::string configured;
+        {
+            std::lock_guard lock(aParams.SettingsLock);
+            configured = aParams.fComPort;
+        }
+        const bool listed = std::any_of(ports.begin(), ports.end(), [&](const std::string& p) {
+            return EqualsIgnoreCase(p, configured);
+        });
+        if (!listed && IsComPort(configured)) ports.push_back(configured);
+    }
     const bool admin = sources.IsAdmin ? sources.IsAdmin(aParams.Env()) : IsAdmin(aParams.Env());
     // Freed when ShowEditor ends, whatever the outcome.
     auto dialog = std::make_unique<TfrmOptions>(aParams, admin, std::move(ports), parent);

@@ -3,6 +3,7 @@
 #include "qt_user_interface.h"
 #include "sdabout.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QLocale>
 #include <QProgressDialog>
@@ -48,15 +49,22 @@ bool TCopyProgress::Run(const std::function<bool(UserInterface&)>& work) {
     QEventLoop loop;
     bool result = false;
     std::exception_ptr failure;
+    std::atomic<bool> finished{false};
     std::thread worker([&] {
         try {
             result = work(*this);
         } catch (...) {
             failure = std::current_exception();
         }
+        finished = true;
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });
     loop.exec();
+    // The program may be ending ("Zakończ" ends every event loop): the copy is
+    // still let finish, and the questions it asks meanwhile are still served,
+    // so the worker never waits for a thread that waits for it.
+    while (!finished)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     worker.join();
     dialog_->hide();
     if (failure) std::rethrow_exception(failure);

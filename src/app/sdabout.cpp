@@ -27,6 +27,11 @@ QString ApplicationTitle() {
            GetVersionText();
 }
 
+namespace {
+// The width of the wrapped texts beside the picture.
+constexpr int kTextWidth = 240;
+} // namespace
+
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("AboutBox"));
     setWindowTitle(QStringLiteral("Informacje"));
@@ -48,7 +53,12 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
         new QLabel(QStringLiteral("Program archiwizujący do drukarki fiskalnej OBEL-ZALTRO 57DU"), Panel1);
     ProductName->setObjectName(QStringLiteral("ProductName"));
     ProductName->setWordWrap(true);
-    ProductName->setFixedWidth(200);
+    // A wrapped label in a fixed-size dialog gets the height of one line unless told.
+    ProductName->setFixedWidth(kTextWidth);
+    ProductName->setMinimumHeight(
+        QFontMetrics(ProductName->font())
+            .boundingRect(QRect(0, 0, kTextWidth, 1000), Qt::TextWordWrap, ProductName->text())
+            .height());
 
     Version = new QLabel(Panel1);
     Version->setObjectName(QStringLiteral("Version"));
@@ -61,7 +71,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
 
     Comments = new QLabel(Panel1);
     Comments->setObjectName(QStringLiteral("Comments"));
-    Comments->setWordWrap(true);
+    // An address breaks badly at its slashes: the box grows to fit it instead.
     Comments->setCursor(Qt::PointingHandCursor);
     Comments->setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     // The label opens its own text: a click is CommentsClick.

@@ -283,6 +283,30 @@ TEST(CopyProgressDialog, KeepsEventsGoingAndCancels) {
         progress.Run([](UserInterface&) -> bool { throw std::runtime_error("Unable to create directory"); }),
         std::runtime_error);
 }
+
+// "Zakończ" while a copy runs ends every event loop, and no new one runs
+// after that: the copy still finishes, and a question it asks then is
+// answered "no" instead of waiting for ever.
+TEST(CopyProgressDialog, ProgramEndingWhileACopyRuns) {
+    TCopyProgress progress(nullptr);
+    std::atomic<bool> exitRequested{false};
+    QTimer::singleShot(20, [&] {
+        QCoreApplication::exit(0);
+        exitRequested = true;
+    });
+    std::atomic<bool> asked{false};
+    const bool copied = progress.Run([&](UserInterface& ui) {
+        while (!exitRequested)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        asked = true;
+        return ui.Confirm("Czy na pewno?");
+    });
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(copied);
+    // The application's event loop starts afresh for the tests that follow.
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+    QCoreApplication::exec();
+}
 } // namespace
 
 namespace {

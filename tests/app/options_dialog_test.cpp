@@ -225,3 +225,18 @@ TEST(OptionsDialog, PomocOpensTheSettingsTopic) {
     ASSERT_EQ(fx.helpOpened.size(), 1u);
     EXPECT_TRUE(fx.helpOpened[0].toLocalFile().endsWith("/ustawienia.html"));
 }
+
+TEST(OptionsDialog, AConfiguredVirtualPortIsOfferedAndKeptByOk) {
+    AppFixture fx;
+    auto line = SimTransport::OpenPty(); // present, but no hardware behind it
+    fx.Store([&](TQor_Params& p) { p.fComPort = line->PeerPath(); });
+    TfrmMainSetup setup = fx.Setup();
+    setup.OptionsSources.ListPorts = nullptr; // the ports of this machine
+    TfrmMain form(std::move(setup));
+    Opened seen = OpenSettings(form, ClickOk);
+    EXPECT_EQ(seen.port, line->PeerPath());
+    EXPECT_EQ(seen.error, "");
+    TQor_Params reread(fx.Settings());
+    EXPECT_EQ(reread.fComPort, line->PeerPath());
+    EXPECT_TRUE(form.Archiver()->PortConnected());
+}

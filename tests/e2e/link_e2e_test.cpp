@@ -39,11 +39,14 @@ TEST(LinkE2E, DateAndTimeReplyCarriesThePcClock) {
     EXPECT_EQ(h.Archiver().State(), 1);
 }
 
-TEST(LinkE2E, UnknownCodeIsAnsweredWith55) {
-    ArchiverHarness h;
-    auto r = h.Link().Exchange(UnknownCode(), "code 0", SendStyle::Whole, 0x0000);
-    ASSERT_TRUE(r);
-    EXPECT_EQ(r->Wire, kUnknownReply);
+// Whether the frame comes in one burst or one byte at a time, it is answered.
+TEST(LinkE2E, UnknownCodeIsAnsweredWith55WhateverTheFrameArrivesIn) {
+    for (const SendStyle style : {SendStyle::Whole, SendStyle::ByteByByte}) {
+        ArchiverHarness h;
+        auto r = h.Link().Exchange(UnknownCode(), "code 0", style, 0x0000);
+        ASSERT_TRUE(r) << static_cast<int>(style);
+        EXPECT_EQ(r->Wire, kUnknownReply) << static_cast<int>(style);
+    }
 }
 
 TEST(LinkE2E, RepeatRequestBeforeAnyReplyGetsNoAnswerAndTheLinkGoesOn) {
@@ -57,13 +60,6 @@ TEST(LinkE2E, CommandEightGetsNoAnswerAndTheNextRequestIsHandled) {
     const Bytes data(8, 1);
     h.Link().ExpectNoReply(RequestBuilder::Ignored(data), "command 8");
     EXPECT_EQ(h.Link().Exchange(UnknownCode(), "code 0", SendStyle::Whole, 0x0000)->Wire, kUnknownReply);
-}
-
-TEST(LinkE2E, AFrameSentOneByteAtATimeIsAnswered) {
-    ArchiverHarness h;
-    auto r = h.Link().Exchange(UnknownCode(), "code 0 byte by byte", SendStyle::ByteByByte, 0x0000);
-    ASSERT_TRUE(r);
-    EXPECT_EQ(r->Wire, kUnknownReply);
 }
 
 TEST(LinkE2E, APauseInsideTheFrameDropsItAndTheRetryWorks) {

@@ -120,6 +120,7 @@ TEST_F(HandlerTest, OpenDiskKeepsAnExistingFolderWithTheKeepFlag) {
     WriteAll(Disk(7) / "0001.txt", "kept");
     EXPECT_EQ(StatusOf(OpenDisk(kPrinter, 7, true)), 0xAA);
     EXPECT_EQ(ReadAll(Disk(7) / "0001.txt"), "kept");
+    EXPECT_EQ(Stored().fCurrentDiskDir, Disk(7).string() + "/"); // and it is the current disk now
 }
 
 TEST_F(HandlerTest, OneWipePerRun) {

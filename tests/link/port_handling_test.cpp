@@ -2,27 +2,46 @@
 // the hang-up of the device.
 #include "arhiver_fixture.h"
 
-TEST_F(ArhiverTest, AbsentPortIsReportedAndStaysClosed) {
-    present = false;
+// A port that cannot be used is reported in ComPortError, by its cause.
+struct PortErrorCase {
+    const char* name;
+    bool present;
+    bool throwOnOpen;
+    const char* error; // after the port name
+};
+
+class PortErrorTest : public ArhiverTest, public ::testing::WithParamInterface<PortErrorCase> {};
+
+TEST_P(PortErrorTest, IsReportedAndThePortStaysClosed) {
+    present = GetParam().present;
+    throwOnOpen = GetParam().throwOnOpen;
     Start();
     EXPECT_FALSE(arch->PortConnected());
     std::lock_guard lk(params->SettingsLock);
-    EXPECT_EQ(params->fComError, std::string(kPort) + " nie istnieje.");
+    EXPECT_EQ(params->fComError, std::string(kPort) + GetParam().error);
 }
 
-TEST_F(ArhiverTest, PortThatCannotBeOpenedIsReported) {
-    throwOnOpen = true;
-    Start();
-    EXPECT_FALSE(arch->PortConnected());
-    std::lock_guard lk(params->SettingsLock);
-    EXPECT_EQ(params->fComError, std::string(kPort) + " nie istnieje lub jest używany przez inny program.");
-}
+INSTANTIATE_TEST_SUITE_P(Ports, PortErrorTest,
+                         ::testing::Values(PortErrorCase{"Absent", false, false, " nie istnieje."},
+                                           PortErrorCase{
+                                               "CannotBeOpened", true, true,
+                                               " nie istnieje lub jest używany przez inny program."}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ArhiverTest, OpenedPortIsPurgedAndKeepsThePreviousError) {
+    present = false;
     Start();
+    {
+        std::lock_guard lk(m);
+        present = true;
+    }
+    arch->DeviceChanged();
     EXPECT_TRUE(arch->PortConnected());
     EXPECT_EQ(port->Port(), kPort);
     EXPECT_EQ(port->Log(), (std::vector<std::string>{"baud 7", "open", "purge in out"}));
+    // Opening does not clear the error the last failed attempt left.
+    std::lock_guard lk(params->SettingsLock);
+    EXPECT_EQ(params->fComError, std::string(kPort) + " nie istnieje.");
 }
 
 TEST_F(ArhiverTest, DeviceChangeClosesAndReopensThePort) {

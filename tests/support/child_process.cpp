@@ -1,5 +1,7 @@
 #include "child_process.h"
 
+#include "common/deadline.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -57,9 +59,9 @@ bool ChildProcess::Running() {
 }
 
 int ChildProcess::Wait(std::chrono::milliseconds timeout) {
-    auto deadline = std::chrono::steady_clock::now() + timeout;
+    const Deadline deadline(timeout);
     while (Running()) {
-        if (std::chrono::steady_clock::now() >= deadline) return -1;
+        if (deadline.Expired()) return -1;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return status_;

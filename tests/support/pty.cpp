@@ -1,5 +1,8 @@
 #include "pty.h"
 
+#include "common/deadline.h"
+#include "platform/raw_terminal.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
@@ -8,7 +11,6 @@
 #include <stdexcept>
 #include <sys/ioctl.h>
 #include <system_error>
-#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -17,12 +19,10 @@ namespace {
 }
 
 // Waits for `events` on fd; returns revents, 0 on timeout.
-short PollFor(int fd, short events, std::chrono::steady_clock::time_point end) {
+short PollFor(int fd, short events, const Deadline& deadline) {
     for (;;) {
-        auto left = std::chrono::ceil<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-        if (left.count() < 0) left = std::chrono::milliseconds(0);
         pollfd p{fd, events, 0};
-        int r = ::poll(&p, 1, static_cast<int>(left.count()));
+        int r = ::poll(&p, 1, static_cast<int>(deadline.Remaining().count()));
         if (r > 0) return p.revents;
         if (r == 0) return 0;
         if (errno != EINTR) Fail("poll");
@@ -31,22 +31,13 @@ short PollFor(int fd, short events, std::chrono::steady_clock::time_point end) {
 } // namespace
 
 TestPty::TestPty(bool keepSlaveOpen) {
-    master_ = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (master_ < 0) Fail("posix_openpt");
-    if (::grantpt(master_) != 0 || ::unlockpt(master_) != 0) Fail("grantpt/unlockpt");
-    char name[128];
-    if (::ptsname_r(master_, name, sizeof name) != 0) Fail("ptsname_r");
-    slavePath_ = name;
-    ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
-
     // Raw mode lives with the terminal, not with a descriptor: set once here it
     // holds for whoever opens the slave later.
-    int slave = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    PseudoTerminal pty = OpenRawPseudoTerminal();
+    master_ = pty.Master;
+    slavePath_ = pty.SlavePath;
+    int slave = ::open(slavePath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (slave < 0) Fail("open pty slave");
-    termios t{};
-    ::tcgetattr(slave, &t);
-    ::cfmakeraw(&t);
-    ::tcsetattr(slave, TCSANOW, &t);
     if (keepSlaveOpen)
         keeper_ = slave;
     else
@@ -64,7 +55,7 @@ void TestPty::Unplug() {
 }
 
 void TestPty::Write(const Bytes& bytes, std::chrono::milliseconds timeout) {
-    auto end = std::chrono::steady_clock::now() + timeout;
+    const Deadline end(timeout);
     size_t done = 0;
     while (done < bytes.size()) {
         ssize_t r = ::write(master_, bytes.data() + done, bytes.size() - done);
@@ -83,7 +74,7 @@ void TestPty::Write(std::string_view text, std::chrono::milliseconds timeout) {
 }
 
 TestPty::Bytes TestPty::Read(size_t count, std::chrono::milliseconds timeout) {
-    auto end = std::chrono::steady_clock::now() + timeout;
+    const Deadline end(timeout);
     Bytes out;
     while (out.size() < count) {
         std::uint8_t buf[4096];
@@ -95,12 +86,11 @@ TestPty::Bytes TestPty::Read(size_t count, std::chrono::milliseconds timeout) {
         if (r < 0 && errno == EINTR) continue;
         // EIO: no slave open right now (between a close and an open of the port).
         if (r < 0 && errno != EAGAIN && errno != EIO) Fail("read from pty master");
-        if (std::chrono::steady_clock::now() >= end) break;
+        if (end.Expired()) break;
         short ev = PollFor(master_, POLLIN, end);
         if (ev == 0) break;
         // POLLHUP alone: nobody has the slave open; look again shortly.
-        if (!(ev & POLLIN))
-            PollFor(-1, 0, std::min(end, std::chrono::steady_clock::now() + std::chrono::milliseconds(5)));
+        if (!(ev & POLLIN)) PollFor(-1, 0, Deadline(std::min(end.Remaining(), std::chrono::milliseconds(5))));
     }
     return out;
 }
@@ -110,7 +100,7 @@ TestPty::Bytes TestPty::ReadAvailable() {
 }
 
 bool TestPty::WaitReadable(std::chrono::milliseconds timeout) {
-    return (PollFor(master_, POLLIN, std::chrono::steady_clock::now() + timeout) & POLLIN) != 0;
+    return (PollFor(master_, POLLIN, Deadline(timeout)) & POLLIN) != 0;
 }
 
 PortLink::~PortLink() {
@@ -132,15 +122,14 @@ void PortLink::Remove() {
 
 bool TestPty::WaitQueuedAtSlave(std::size_t count, std::chrono::milliseconds timeout) {
     if (keeper_ < 0) return false;
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const Deadline deadline(timeout);
     for (;;) {
         int queued = 0;
         if (::ioctl(keeper_, FIONREAD, &queued) == 0 && queued >= 0 &&
             static_cast<std::size_t>(queued) >= count)
             return true;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) return false;
+        if (deadline.Expired()) return false;
+        const auto left = deadline.Remaining();
         // Readiness of the held slave tells that bytes came; a short bound keeps
         // the loop from missing a partial arrival.
         pollfd p{keeper_, POLLIN, 0};

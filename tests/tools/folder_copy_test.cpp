@@ -222,7 +222,9 @@ TEST(MountPoints, LongestMountedParentWithEscapesUndone) {
     ASSERT_EQ(entries.size(), 4u);
     EXPECT_EQ(entries[2].Major, 8u);
     EXPECT_EQ(entries[2].Minor, 17u);
+#ifdef __linux__
     EXPECT_EQ(MountPointOf("/proc/self/fd"), "/proc");
+#endif
 }
 
 TEST(FolderHelpers, CopiesFileBytesWhateverTheFileReportsAsItsSize) {
@@ -233,9 +235,11 @@ TEST(FolderHelpers, CopiesFileBytesWhateverTheFileReportsAsItsSize) {
     Write(tmp.path() / "empty.txt", "");
     EXPECT_EQ(CopyRegularFile(tmp.dir() + "empty.txt", tmp.dir() + "b.txt"), 0u); // replaces
     EXPECT_EQ(fs::file_size(tmp.path() / "b.txt"), 0u);
+#ifdef __linux__
     // A /proc file reports no size but has content.
     EXPECT_GT(CopyRegularFile("/proc/self/status", tmp.dir() + "status"), 0u);
     EXPECT_NE(Read(tmp.path() / "status").find("Name:"), std::string::npos);
+#endif
     EXPECT_THROW(CopyRegularFile(tmp.dir() + "missing", tmp.dir() + "c"), std::system_error);
     EXPECT_THROW(CopyRegularFile(tmp.dir(), tmp.dir() + "c"), std::system_error); // a folder
 }

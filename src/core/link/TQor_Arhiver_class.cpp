@@ -3,6 +3,7 @@
 
 #include "archive/TThreadFunc.h"
 #include "archive/job_steps.h"
+#include "common/deadline.h"
 #include "link/TComPort.h"
 #include "link/apply_port_settings.h"
 #include "link/link_speeds.h"
@@ -160,13 +161,9 @@ template void TQor_Arhiver::StartJob(std::shared_ptr<TThreadFunc>&, TthrFileSHA1
 template void TQor_Arhiver::StartJob(std::shared_ptr<TThreadFunc>&, TthrDiskKeyParams&, bool);
 
 bool TQor_Arhiver::WaitForJobs(std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    for (auto* slot : {&fRDThr, &fDLThr, &fRKThr, &fFKThr, &fDKThr}) {
-        if (!*slot) continue;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        if (!(*slot)->WaitFor(std::max(left, std::chrono::milliseconds(0)))) return false;
-    }
+    const Deadline deadline(timeout);
+    for (auto* slot : {&fRDThr, &fDLThr, &fRKThr, &fFKThr, &fDKThr})
+        if (*slot && !(*slot)->WaitFor(deadline.Remaining())) return false;
     return true;
 }
 

@@ -32,6 +32,8 @@ namespace {
 constexpr std::uint16_t kMaxDisk = 999;
 constexpr std::uint16_t kMaxReport = 2200;
 constexpr std::uint8_t kNoCurrentDisk = 0x63;
+// The states of the disk key job as its poll tells them.
+constexpr std::uint8_t kDiskKeyNoJob = 0x01, kDiskKeyBadReport = 0x02, kDiskKeyRunning = 0x03;
 
 // The printer number with a space as its fourth character, as the settings keep it.
 std::string WithSpaceSeparator(std::string cashRegister) {
@@ -274,10 +276,10 @@ std::size_t TQor_Arhiver::PollDiskKey(TLinkFrame& reply) {
     std::uint8_t shortStatus = 0;
     switch (result) {
     case kResultNoJob:
-        shortStatus = 0x01;
+        shortStatus = kDiskKeyNoJob;
         break;
     case kResultRunning:
-        shortStatus = 0x03;
+        shortStatus = kDiskKeyRunning;
         break;
     case kResultDone:
     case kResultMismatch:
@@ -291,7 +293,7 @@ std::size_t TQor_Arhiver::PollDiskKey(TLinkFrame& reply) {
         PrepareReply(reply, Cmd::GetDiskKey, shortStatus);
         return kStatusReplySize;
     }
-    PrepareReply(reply, Cmd::GetDiskKey, result == kResultDone ? Status::Done : 0x02);
+    PrepareReply(reply, Cmd::GetDiskKey, result == kResultDone ? Status::Done : kDiskKeyBadReport);
     TFieldWriter out(reply);
     if (result == kResultDone)
         out.Bytes(fDKParams.sha1Key);

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 inline constexpr TBaudRate kLinkSpeeds[] = {TBaudRate::br9600, TBaudRate::br19200, TBaudRate::br38400,
                                             TBaudRate::br57600, TBaudRate::br115200};

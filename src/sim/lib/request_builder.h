@@ -6,6 +6,7 @@
 // encoded wire bytes 1 to 4 + Len after the data. Raw builders make the faulty
 // frames a real line produces.
 #include "common/TQor_Date.h"
+#include "link/command_layout.h"
 
 #include <array>
 #include <cstddef>
@@ -17,14 +18,10 @@
 
 using TPrinterKey = std::array<std::uint8_t, 24>;
 
-// Command codes of the link.
+// Command codes of the link (command_layout.h), with the printer's names for
+// the ignored frame and the repeat request.
 namespace Cmd {
-inline constexpr std::uint16_t GetDateTime = 1, OpenDisk = 2, OpenReport = 3, WriteReportPart = 4,
-                               CloseReport = 5, ConfirmReport = 6, CheckFileKey = 7, Ignored = 8,
-                               GetDiskKey = 9, ConfirmDiskKey = 10, ConfirmDiskLabel = 18, OpenDiskLabel = 19,
-                               WriteDiskLabelPart = 20, CloseDiskLabel = 21, StartDiskKey = 23,
-                               WriteDiskKeyFile = 25, SelectBaudRate = 165, ApplyBaudRate = 166,
-                               Repeat = 0x7FFF;
+inline constexpr std::uint16_t Ignored = IgnoreFrame, Repeat = kRepeatRequest;
 }
 
 // Answer bytes of the confirming commands 6, 10 and 18.

@@ -1,5 +1,8 @@
 #include "sim_transport.h"
 
+#include "common/deadline.h"
+#include "link/link_speeds.h"
+#include "platform/raw_terminal.h"
 #include "sim_error.h"
 
 #include <cerrno>
@@ -7,7 +10,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <termios.h>
+#include <stdexcept>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -22,55 +26,35 @@ int PollMs(SimTransport::Clock::time_point deadline) {
     return left <= 0 ? 0 : static_cast<int>(left) + 1;
 }
 
-speed_t SpeedConstant(unsigned bps) {
-    switch (bps) {
-    case 9600:
-        return B9600;
-    case 19200:
-        return B19200;
-    case 38400:
-        return B38400;
-    case 57600:
-        return B57600;
-    case 115200:
-        return B115200;
-    default:
-        throw SimError("set line speed", "9600, 19200, 38400, 57600 or 115200", std::to_string(bps));
+// Runs a terminal setting from the platform layer, reporting its failure as
+// the simulator's error of `step`.
+template <class Setting>
+void OnTerminal(const std::string& step, const std::string& what, Setting&& setting) {
+    try {
+        setting();
+    } catch (const std::system_error& e) {
+        throw SimError(step, what, e.code().message());
+    } catch (const std::invalid_argument& e) {
+        throw SimError(step, what, e.what());
     }
-}
-
-void MakeRaw(int fd, const std::string& step) {
-    termios t{};
-    if (tcgetattr(fd, &t) != 0) ThrowOs(step, "terminal attributes");
-    cfmakeraw(&t);
-    t.c_cflag &= ~(CSTOPB | PARENB | CRTSCTS | HUPCL);
-    t.c_cflag |= CLOCAL | CREAD | CS8;
-    t.c_iflag &= ~(IXON | IXOFF | IXANY);
-    t.c_cc[VMIN] = 0;
-    t.c_cc[VTIME] = 0;
-    if (tcsetattr(fd, TCSANOW, &t) != 0) ThrowOs(step, "raw mode");
 }
 
 } // namespace
 
 unsigned SpeedOfIndex(unsigned index) {
-    constexpr unsigned speeds[] = {9600, 19200, 38400, 57600, 115200};
-    return index < 5 ? speeds[index] : 0;
+    return index < kLinkSpeedCount ? static_cast<unsigned>(BaudRateValue(kLinkSpeeds[index])) : 0;
 }
 
 std::unique_ptr<SimTransport> SimTransport::OpenPty() {
     std::unique_ptr<SimTransport> t(new SimTransport);
     t->isPty_ = true;
-    t->fd_ = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
-    if (t->fd_ < 0) ThrowOs("open pty", "a new pseudo terminal");
-    if (grantpt(t->fd_) != 0 || unlockpt(t->fd_) != 0) ThrowOs("open pty", "an unlocked pseudo terminal");
-    char name[128];
-    if (ptsname_r(t->fd_, name, sizeof name) != 0) ThrowOs("open pty", "the slave's name");
-    t->peerPath_ = name;
-    // Raw mode is a property of the pair: set through the master, it is what
-    // the archiver finds before it sets its own.
-    MakeRaw(t->fd_, "open pty");
-    t->slaveFd_ = ::open(name, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    PseudoTerminal pty;
+    // Raw mode is a property of the pair: it is what the archiver finds before
+    // it sets its own.
+    OnTerminal("open pty", "a new pseudo terminal in raw mode", [&] { pty = OpenRawPseudoTerminal(); });
+    t->fd_ = pty.Master;
+    t->peerPath_ = pty.SlavePath;
+    t->slaveFd_ = ::open(t->peerPath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (t->slaveFd_ < 0) ThrowOs("open pty", "the slave side");
     return t;
 }
@@ -80,9 +64,9 @@ std::unique_ptr<SimTransport> SimTransport::OpenDevice(const std::string& path, 
     t->peerPath_ = path;
     t->fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (t->fd_ < 0) ThrowOs("open device " + path, "a serial device");
-    MakeRaw(t->fd_, "open device " + path);
+    OnTerminal("open device " + path, "raw mode", [&] { MakeRawTerminal(t->fd_); });
     t->SetSpeed(bitsPerSecond);
-    tcflush(t->fd_, TCIOFLUSH);
+    FlushTerminal(t->fd_);
     return t;
 }
 
@@ -92,7 +76,7 @@ SimTransport::~SimTransport() {
 }
 
 void SimTransport::Write(const std::uint8_t* bytes, std::size_t count) {
-    const auto deadline = Clock::now() + std::chrono::seconds(2);
+    const Deadline deadline(std::chrono::seconds(2));
     while (count > 0) {
         ssize_t n = ::write(fd_, bytes, count);
         if (n > 0) {
@@ -101,15 +85,14 @@ void SimTransport::Write(const std::uint8_t* bytes, std::size_t count) {
             continue;
         }
         if (n < 0 && errno != EAGAIN && errno != EINTR) ThrowOs("write", "the line to take the request");
-        if (Clock::now() >= deadline)
-            throw SimError("write", "the line to take the request", "no room for 2 s");
+        if (deadline.Expired()) throw SimError("write", "the line to take the request", "no room for 2 s");
         pollfd p{fd_, POLLOUT, 0};
-        ::poll(&p, 1, PollMs(deadline));
+        ::poll(&p, 1, static_cast<int>(deadline.Remaining().count()));
     }
 }
 
 void SimTransport::Drain() {
-    if (!isPty_) tcdrain(fd_);
+    if (!isPty_) DrainTerminal(fd_);
 }
 
 std::size_t SimTransport::ReadUntil(std::uint8_t* bytes, std::size_t count, Clock::time_point deadline) {
@@ -133,15 +116,11 @@ std::size_t SimTransport::ReadUntil(std::uint8_t* bytes, std::size_t count, Cloc
 }
 
 void SimTransport::Flush() {
-    tcflush(fd_, TCIOFLUSH);
+    FlushTerminal(fd_);
 }
 
 void SimTransport::SetSpeed(unsigned bitsPerSecond) {
     if (isPty_) return;
-    termios t{};
-    if (tcgetattr(fd_, &t) != 0) ThrowOs("set line speed", "terminal attributes");
-    speed_t s = SpeedConstant(bitsPerSecond);
-    cfsetispeed(&t, s);
-    cfsetospeed(&t, s);
-    if (tcsetattr(fd_, TCSANOW, &t) != 0) ThrowOs("set line speed", std::to_string(bitsPerSecond) + " bps");
+    OnTerminal("set line speed", std::to_string(bitsPerSecond) + " bps",
+               [&] { SetTerminalSpeed(fd_, static_cast<int>(bitsPerSecond)); });
 }

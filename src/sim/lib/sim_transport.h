@@ -2,7 +2,8 @@
 // The printer's end of the serial line: either the master side of a pseudo
 // terminal that the simulator creates (the archiver opens the slave path), or
 // a real serial device for a cable to another machine. All OS calls of the
-// simulator live in sim_transport.cpp.
+// simulator live in sim_transport.cpp; the terminal settings come from
+// platform/raw_terminal.h.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>

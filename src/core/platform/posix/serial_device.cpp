@@ -2,6 +2,7 @@
 #include "platform/serial_device.h"
 
 #include "common/deadline.h"
+#include "platform/posix/termios_raw.h"
 
 #include <cerrno>
 #include <cstring>
@@ -29,49 +30,6 @@ const char* OpName(SerialOp op) {
         return "input count";
     }
     return "?";
-}
-
-bool SpeedConstant(int baud, speed_t& out) {
-    switch (baud) {
-    case 110:
-        out = B110;
-        return true;
-    case 300:
-        out = B300;
-        return true;
-    case 600:
-        out = B600;
-        return true;
-    case 1200:
-        out = B1200;
-        return true;
-    case 2400:
-        out = B2400;
-        return true;
-    case 4800:
-        out = B4800;
-        return true;
-    case 9600:
-        out = B9600;
-        return true;
-    case 19200:
-        out = B19200;
-        return true;
-    case 38400:
-        out = B38400;
-        return true;
-    case 57600:
-        out = B57600;
-        return true;
-    case 115200:
-        out = B115200;
-        return true;
-    case 230400:
-        out = B230400;
-        return true;
-    default:
-        return false; // 14400, 56000, 128000, 256000: no standard constant
-    }
 }
 
 // Waits until fd can take more output, the deadline passes (false) or the
@@ -125,12 +83,7 @@ SerialDevice::~SerialDevice() {
 bool SerialDevice::ApplyLineSettings(int baud) {
     termios t{};
     if (::tcgetattr(fd_, &t) != 0) return false;
-    ::cfmakeraw(&t);
-    t.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS | HUPCL);
-    t.c_cflag |= CS8 | CREAD | CLOCAL;
-    t.c_iflag &= ~(IXON | IXOFF | IXANY | INPCK | ISTRIP | IGNPAR | PARMRK | IGNBRK | BRKINT);
-    t.c_cc[VMIN] = 0; // reads return at once with what is waiting
-    t.c_cc[VTIME] = 0;
+    SetRawLine(t);
     speed_t speed{};
     bool speedKnown = SpeedConstant(baud, speed);
     if (speedKnown) {

@@ -4,29 +4,14 @@
 // has nothing of its own to flush.
 #include "platform/file_sync.h"
 
+#include "platform/atomic_write_names.h"
 #include "win32_error.h"
 
 #include <windows.h>
 
-#include <atomic>
-#include <cstdio>
-#include <random>
 #include <string>
 
 namespace {
-
-std::filesystem::path TemporaryNameFor(const std::filesystem::path& target) {
-    static const unsigned long long processPart = [] {
-        std::random_device rd;
-        return (static_cast<unsigned long long>(rd()) << 32) ^ rd();
-    }();
-    static std::atomic<unsigned long long> counter{0};
-    char suffix[48];
-    std::snprintf(suffix, sizeof suffix, ".%016llx%llu.tmp", processPart, counter.fetch_add(1));
-    std::filesystem::path name = target;
-    name += suffix;
-    return name;
-}
 
 struct Handle {
     HANDLE H;
@@ -41,7 +26,7 @@ struct Handle {
 } // namespace
 
 void ReplaceFileAtomically(const std::filesystem::path& target, std::string_view content) {
-    const std::filesystem::path temp = TemporaryNameFor(target);
+    const std::filesystem::path temp = AtomicWriteTemporaryName(target);
     {
         Handle file(::CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                                   nullptr));

@@ -1,0 +1,163 @@
+// The settings in the machine's registry, read back with the registry API
+// itself: the key, the types, the 32-bit view, another program's values, and
+// the Run key.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include "settings/TQor_Params_class.h"
+#include "settings/autostart_entry.h"
+#include "temp_dir.h"
+
+#include <optional>
+#include <string>
+
+namespace {
+const wchar_t kSettingsKey[] = L"SOFTWARE\\Kelvostra\\Quillmora";
+const wchar_t kRunKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+struct RawValue {
+    DWORD Type = 0;
+    std::wstring Text;
+    DWORD Number = 0;
+};
+
+// A value as another program sees it, in the given registry view.
+std::optional<RawValue> Query(const std::wstring& key, const wchar_t* name, REGSAM view = KEY_WOW64_32KEY) {
+    HKEY h = nullptr;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ | view, &h) != ERROR_SUCCESS)
+        return std::nullopt;
+    BYTE data[1024] = {};
+    DWORD size = sizeof data, type = 0;
+    const LSTATUS status = ::RegQueryValueExW(h, name, nullptr, &type, data, &size);
+    ::RegCloseKey(h);
+    if (status != ERROR_SUCCESS) return std::nullopt;
+    RawValue v;
+    v.Type = type;
+    if (type == REG_DWORD) v.Number = *reinterpret_cast<DWORD*>(data);
+    if (type == REG_SZ) v.Text = reinterpret_cast<wchar_t*>(data);
+    return v;
+}
+
+void SetText(const std::wstring& key, const wchar_t* name, const std::wstring& text) {
+    HKEY h = nullptr;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0,
+                                KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, &h, nullptr),
+              ERROR_SUCCESS);
+    ::RegSetValueExW(h, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                     static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t)));
+    ::RegCloseKey(h);
+}
+
+void DeleteValue(const std::wstring& key, const wchar_t* name) {
+    HKEY h = nullptr;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, &h) ==
+        ERROR_SUCCESS) {
+        ::RegDeleteValueW(h, name);
+        ::RegCloseKey(h);
+    }
+}
+
+class RegistryTest : public ::testing::Test {
+  protected:
+    RegistryTest() {
+        // The settings as a fresh machine has them: none.
+        HKEY h = nullptr;
+        if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Kelvostra", 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY,
+                            &h) == ERROR_SUCCESS) {
+            ::RegDeleteTreeW(h, L"Quillmora");
+            ::RegCloseKey(h);
+        }
+        DeleteValue(kRunKey, L"OBEL Zaltro 57DU");
+        DeleteValue(kRunKey, L"obel zaltro 57du");
+        env.ProgramFile = L"C:\\Program Files\\Brantovel\\brantovel.exe";
+        env.DefaultArchiveDir = tmp.path();
+        // Empty store path and autostart folder: the machine's registry and its Run key.
+    }
+
+    std::wstring Key(const wchar_t* section) const { return std::wstring(kSettingsKey) + L"\\" + section; }
+
+    TempDir tmp;
+    TSettingsEnv env;
+};
+
+TEST_F(RegistryTest, SavesEveryValueUnderTheMachineKeyAndKeepsAnotherProgramsValues) {
+    SetText(Key(L"Current cash register"), L"Disk number", L"7");
+    SetText(Key(L"Options"), L"Printer driver", L"kept"); // another program's own value
+    TQor_Params params(env);
+    EXPECT_EQ(params.fCurrentDiskNumber, 7) << "a number stored as text";
+    EXPECT_EQ(params.FArchiveDir, tmp.dir()) << "the default: the program's folder";
+
+    SetText(Key(L"Options\\Search sales"), L"Written later", L"also kept"); // while this one runs
+    params.fComPort = "COM7";
+    params.fCurrentDiskNumber = 12;
+    params.fReportSendMode = true;
+    params.fCurrentCashRegister = "ABC 12345678";
+    params.WriteParams(false);
+
+    auto port = Query(Key(L"Options"), L"COM Port");
+    ASSERT_TRUE(port);
+    EXPECT_EQ(port->Type, static_cast<DWORD>(REG_SZ));
+    EXPECT_EQ(port->Text, L"COM7");
+    auto disk = Query(Key(L"Current cash register"), L"Disk number");
+    ASSERT_TRUE(disk);
+    EXPECT_EQ(disk->Type, static_cast<DWORD>(REG_SZ)) << "a number kept as text stays text";
+    EXPECT_EQ(disk->Text, L"12");
+    auto space = Query(Key(L"Options"), L"Minimal free disk space");
+    ASSERT_TRUE(space);
+    EXPECT_EQ(space->Type, static_cast<DWORD>(REG_DWORD));
+    EXPECT_EQ(space->Number, 10u);
+    auto partMode = Query(Key(L"Current cash register"), L"Part report send mode");
+    ASSERT_TRUE(partMode);
+    EXPECT_EQ(partMode->Text, L"1");
+    EXPECT_EQ(Query(Key(L"Options\\Peroid reports"), L"Mode")->Number, 2u);
+    EXPECT_EQ(Query(Key(L"Options"), L"Printer driver")->Text, L"kept");
+    EXPECT_EQ(Query(Key(L"Options\\Search sales"), L"Written later")->Text, L"also kept");
+    // The view a 32-bit program sees, shared with the other program.
+    EXPECT_FALSE(Query(Key(L"Options"), L"COM Port", KEY_WOW64_64KEY));
+
+    TQor_Params again(env);
+    EXPECT_EQ(again.fComPort, "COM7");
+    EXPECT_EQ(again.fCurrentDiskNumber, 12);
+    EXPECT_TRUE(again.fReportSendMode);
+    EXPECT_EQ(again.fCurrentCashRegister, "ABC 12345678");
+}
+
+TEST_F(RegistryTest, ANumberWhereTextBelongsFailsTheRead) {
+    HKEY h = nullptr;
+    ASSERT_EQ(::RegCreateKeyExW(HKEY_LOCAL_MACHINE, Key(L"Directories").c_str(), 0, nullptr, 0,
+                                KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, &h, nullptr),
+              ERROR_SUCCESS);
+    const DWORD number = 5;
+    ::RegSetValueExW(h, L"Archives", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+    ::RegCloseKey(h);
+    try {
+        TQor_Params params(env);
+        FAIL() << "read a number as the archive folder";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Invalid data type for 'Archives'");
+    }
+}
+
+TEST_F(RegistryTest, AutostartIsTheRunValueWithTheProgramPathAndOnlyAnAdministratorChangesIt) {
+    if (!IsAdmin(env)) GTEST_SKIP() << "the process's token has no enabled Administrators group";
+    TQor_Params params(env);
+    EXPECT_FALSE(params.fAutoStart);
+    params.fAutoStart = true;
+    params.WriteParams(false);
+    EXPECT_FALSE(Query(kRunKey, L"OBEL Zaltro 57DU")) << "a save without the administrator flag";
+    params.WriteParams(true);
+    auto run = Query(kRunKey, L"OBEL Zaltro 57DU");
+    ASSERT_TRUE(run);
+    EXPECT_EQ(run->Type, static_cast<DWORD>(REG_SZ));
+    EXPECT_EQ(run->Text, L"C:\\Program Files\\Brantovel\\brantovel.exe") << "no quotes, no arguments";
+
+    DeleteValue(kRunKey, L"OBEL Zaltro 57DU");
+    SetText(kRunKey, L"obel zaltro 57du", L"elsewhere.exe");
+    EXPECT_TRUE(TQor_Params(env).fAutoStart) << "the name in any letter case";
+
+    params.fAutoStart = false;
+    params.WriteParams(true);
+    EXPECT_FALSE(Query(kRunKey, L"OBEL Zaltro 57DU"));
+}
+} // namespace
