@@ -1,5 +1,7 @@
 #include "archive/archive_listing.h"
 
+#include "platform/folder_delete.h"
+
 #include <filesystem>
 // GCC 12 reports a false "may be used uninitialized" inside <regex> when
 // optimising with sanitizers; the warning is about the library's own code.
@@ -108,7 +110,5 @@ bool DeleteFolderTree(std::string_view path) {
     std::string_view folder = path;
     if (!folder.empty() && folder.back() == '/') folder.remove_suffix(1);
     if (!IsDeletableFolder(folder)) return false;
-    std::error_code ec;
-    std::filesystem::remove_all(std::filesystem::path(folder), ec);
-    return !ec;
+    return DeleteFolderForGood(std::string(folder));
 }
