@@ -89,8 +89,7 @@ if(TARGET brantovel)
       set(png ${CMAKE_BINARY_DIR}/icons/${size}x${size}/brantovel.png)
       add_custom_command(OUTPUT ${png}
         COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icons/${size}x${size}
-        COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
-                $<TARGET_FILE:render_icon> ${BRANTOVEL_DIST_DIR}/icons/brantovel.svg ${size} ${png}
+        COMMAND render_icon ${BRANTOVEL_DIST_DIR}/icons/brantovel.svg ${size} ${png}
         DEPENDS render_icon ${BRANTOVEL_DIST_DIR}/icons/brantovel.svg
         VERBATIM)
       list(APPEND icon_pngs ${png})

@@ -23,18 +23,19 @@ if [[ $(id -u) -ne 0 ]]; then
   exit 0
 fi
 # One run at a time on a machine: the packages and the service user are shared.
+mkdir -p /run/lock
 exec 9>/run/lock/brantovel-package-test.lock
 flock -w 1800 9 || fail "another package test holds /run/lock/brantovel-package-test.lock"
 
 # --- build -------------------------------------------------------------------
-say "building (release, Debian build flags)"
+say "building (optimised as Debian builds: -O2, hardening flags)"
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
 cflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
 gui=ON
 [[ "${BRANTOVEL_GUI:-ON}" == OFF || ! -d src/app ]] && gui=OFF
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
   -DBRANTOVEL_BENCH=OFF -DBRANTOVEL_GUI=$gui -DCMAKE_SKIP_INSTALL_ALL_DEPENDENCY=ON "${launcher[@]}" \
   "-DCMAKE_CXX_FLAGS=$cflags" "-DCMAKE_EXE_LINKER_FLAGS=$(dpkg-buildflags --get LDFLAGS)" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target packaged

@@ -1,6 +1,5 @@
 // Renders the application icon's SVG drawing as a square PNG of one size, for
 // the hicolor icon theme's fixed-size folders.
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QSvgRenderer>
@@ -12,7 +11,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: render_icon DRAWING.svg PIXELS OUTPUT.png\n");
         return 2;
     }
-    QGuiApplication app(argc, argv);
     const int pixels = QString::fromLocal8Bit(argv[2]).toInt();
     QSvgRenderer drawing(QString::fromLocal8Bit(argv[1]));
     if (!drawing.isValid() || pixels <= 0) {

@@ -167,8 +167,13 @@ TEST(ManualPage, DescribesEveryOptionOfTheProgramsHelp) {
         std::string program;
         std::string page;
     };
-    for (const Case& c : {Case{"brantovel-cli", "brantovel-cli.1"}, Case{"zaltro-sim", "zaltro-sim.1"}}) {
+    for (const Case& c : {Case{"brantovel-cli", "brantovel-cli.1"}, Case{"zaltro-sim", "zaltro-sim.1"},
+                          Case{"brantovel", "brantovel.1"}}) {
         SCOPED_TRACE(c.program);
+        // The tray application exists only in builds with the GUI.
+        if (c.program == "brantovel" &&
+            !std::filesystem::exists(std::filesystem::path(BRANTOVEL_BINARY_DIR) / c.program))
+            continue;
         const std::string help = HelpOf(c.program, {});
         const HelpListing top = ParseHelp(help);
         ASSERT_FALSE(top.Options.empty()) << "no options read from:\n" << help;

@@ -10,8 +10,10 @@ namespace {
 constexpr std::uint32_t kString = 1, kExpandString = 2, kBinary = 3, kNumber = 4;
 
 std::vector<std::uint8_t> WithoutTerminator(std::vector<std::uint8_t> utf16) {
-    while (utf16.size() >= 2 && utf16[utf16.size() - 1] == 0 && utf16[utf16.size() - 2] == 0)
-        utf16.resize(utf16.size() - 2);
+    std::size_t end = utf16.size();
+    while (end >= 2 && utf16[end - 1] == 0 && utf16[end - 2] == 0)
+        end -= 2;
+    utf16.erase(utf16.begin() + static_cast<std::ptrdiff_t>(end), utf16.end());
     if (utf16.size() % 2 != 0) utf16.pop_back(); // a stray odd byte is no character
     return utf16;
 }
