@@ -1,5 +1,6 @@
 // brantovel-cli: the archiver without a GUI.
 #include "cli_registry.h"
+#include "platform/system_registry.h"
 
 #include <iostream>
 #include <map>
@@ -22,8 +23,11 @@ int main(int argc, char** argv) {
     // shown in every subcommand's --help.
     const auto addGlobalOptions = [&options](CLI::App& on) {
         on.add_option("--registry", options.registry,
-                      "Settings store (hive file); default $BRANTOVEL_REGISTRY, else "
-                      "$XDG_CONFIG_HOME/brantovel/registry.reg");
+                      HasSystemRegistry()
+                          ? "Settings store (hive file); default $BRANTOVEL_REGISTRY, else the "
+                            "registry key HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelvostra\\Quillmora"
+                          : "Settings store (hive file); default $BRANTOVEL_REGISTRY, else "
+                            "$XDG_CONFIG_HOME/brantovel/registry.reg");
     };
     addGlobalOptions(app);
     app.require_subcommand(1);

@@ -61,7 +61,14 @@ void DeleteValue(const std::wstring& key, const wchar_t* name) {
 class RegistryTest : public ::testing::Test {
   protected:
     RegistryTest() {
-        // The settings as a fresh machine has them: none.
+        Clean(); // the settings as a fresh machine has them: none
+        env.ProgramFile = L"C:\\Program Files\\Brantovel\\brantovel.exe";
+        env.DefaultArchiveDir = tmp.path();
+        // Empty store path and autostart folder: the machine's registry and its Run key.
+    }
+    ~RegistryTest() override { Clean(); } // nothing left behind for the prefix's next program
+
+    static void Clean() {
         HKEY h = nullptr;
         if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Kelvostra", 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY,
                             &h) == ERROR_SUCCESS) {
@@ -70,9 +77,6 @@ class RegistryTest : public ::testing::Test {
         }
         DeleteValue(kRunKey, L"OBEL Zaltro 57DU");
         DeleteValue(kRunKey, L"obel zaltro 57du");
-        env.ProgramFile = L"C:\\Program Files\\Brantovel\\brantovel.exe";
-        env.DefaultArchiveDir = tmp.path();
-        // Empty store path and autostart folder: the machine's registry and its Run key.
     }
 
     std::wstring Key(const wchar_t* section) const { return std::wstring(kSettingsKey) + L"\\" + section; }
