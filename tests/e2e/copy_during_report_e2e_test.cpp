@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 namespace {
@@ -53,7 +54,10 @@ TEST(CopyDuringReport, PartModeReportSurvivesACopyOfItsDisk) {
     model.Target = usb.path().string();
     SilentUserInterface ui;
     ASSERT_TRUE(model.Accept(ui)) << ui.errors;
-    EXPECT_TRUE(h.Archiver().ReportStreamOpen()); // reopened after the copy
+    {
+        std::lock_guard link(h.Archiver().LinkLock());
+        EXPECT_TRUE(h.Archiver().ReportStreamOpen()); // reopened after the copy
+    }
 
     const fs::path disk = h.ArchiveDir() / "ABC_12345678.007";
     const fs::path real = fs::canonical(disk);

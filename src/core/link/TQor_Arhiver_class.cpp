@@ -170,8 +170,12 @@ bool TQor_Arhiver::WaitForJobs(std::chrono::milliseconds timeout) {
 TQor_Arhiver::~TQor_Arhiver() {
     // Every running job is asked to stop first (the disk key job stops between
     // two reports), so that it winds down while the rest shuts down.
-    for (auto* slot : {&fRDThr, &fDLThr, &fRKThr, &fFKThr, &fDKThr})
-        if (*slot) (*slot)->Terminate();
+    // The slots change under the link lock, on the port's event thread.
+    {
+        std::lock_guard link(fLinkLock);
+        for (auto* slot : {&fRDThr, &fDLThr, &fRKThr, &fFKThr, &fDKThr})
+            if (*slot) (*slot)->Terminate();
+    }
     // No new device changes; then no timer; then the loop thread ends, so nothing
     // can reopen the port; then the port closes (joining its event thread), with
     // no lock held.
