@@ -274,3 +274,28 @@ TEST(FolderHelpers, DeleteAndCopy) {
     EXPECT_FALSE(fs::exists(tmp.path() / "b"));
 }
 } // namespace
+
+// The guard that keeps a copy out of its own source: a path that cannot be
+// resolved (a name too long, a ring of symlinks) cannot be told apart from the
+// source, so it counts as inside.
+TEST(FolderHelpers, SameOrInsideRefusesWhatCannotBeResolved) {
+    TempDir tmp;
+    fs::create_directories(tmp.path() / "a/x");
+    fs::create_directories(tmp.path() / "b");
+    fs::create_directory_symlink("ring2", tmp.path() / "ring1");
+    fs::create_directory_symlink("ring1", tmp.path() / "ring2");
+    const fs::path tooLong = tmp.path() / std::string(300, 'n');
+    struct Case {
+        fs::path inner, outer;
+        bool inside;
+    };
+    for (const Case& c :
+         {Case{tmp.path() / "a", tmp.path() / "a/", true},
+          Case{tmp.path() / "a/x/new", tmp.path() / "a", true},
+          Case{tmp.path() / "a/../a/x", tmp.path() / "a", true},
+          Case{tmp.path() / "b", tmp.path() / "a", false}, Case{tmp.path() / "a", tmp.path() / "a/x", false},
+          Case{tooLong, tmp.path() / "a", true}, Case{tmp.path() / "b", tooLong, true},
+          Case{tmp.path() / "ring1/x", tmp.path() / "a", true}}) {
+        EXPECT_EQ(IsSameOrInside(c.inner, c.outer), c.inside) << c.inner << " in " << c.outer;
+    }
+}
