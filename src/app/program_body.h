@@ -1,6 +1,8 @@
 #pragma once
 // The program body of the tray application: the single-instance check, the
 // application object, the tray window, the event loop and the order of the end.
+#include "platform/instance_record.h"
+
 #include <filesystem>
 #include <string>
 
@@ -14,7 +16,7 @@ struct TAppArguments {
 
 // The single-instance key of the program. The lock file and the socket in the
 // user's runtime folder are named after it with every "|" removed.
-inline constexpr const char* kInstanceKey = "kelvostra|brantovel|C0267338-C6A7-4DA8-803E-775F013E9977";
+inline constexpr const char* kInstanceKey = kSingleInstanceKey.data();
 
 // main(): parses the command line, refuses a second instance (asking the first
 // to come forward; exit code 0), then runs the tray application.

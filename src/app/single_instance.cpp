@@ -1,5 +1,7 @@
 #include "single_instance.h"
 
+#include "platform/instance_record.h"
+
 #include <QLocalServer>
 #include <QLocalSocket>
 
@@ -12,28 +14,19 @@
 #include <unistd.h>
 
 namespace {
-std::string FileStem(const QString& key) {
-    QString name = key;
-    name.remove(QLatin1Char('|'));
-    return name.toStdString();
-}
-
 // The one message a second start sends.
 constexpr char kComeForward[] = "come-forward\n";
 } // namespace
 
 std::filesystem::path TSingleInstance::DefaultFolder() {
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) return runtime;
-    // Without a runtime folder: one of this user's own, so that other users'
-    // instances never count.
-    return std::filesystem::temp_directory_path() / ("brantovel-" + std::to_string(getuid()));
+    return DefaultInstanceFolder();
 }
 
 TSingleInstance::TSingleInstance(const QString& key, std::filesystem::path folder) {
     if (folder.empty()) folder = DefaultFolder();
-    const std::string stem = FileStem(key);
-    lockFile_ = folder / (stem + ".lock");
-    socketFile_ = folder / (stem + ".sock");
+    const std::string stdKey = key.toStdString();
+    lockFile_ = InstanceLockFile(stdKey, folder);
+    socketFile_ = folder / (InstanceRecordName(stdKey) + ".sock");
 }
 
 TSingleInstance::~TSingleInstance() {

@@ -21,8 +21,6 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "app_fixture.h"
@@ -31,22 +29,11 @@
 #include "recording_part_file.h"
 #include "settings/TQor_Params_class.h"
 #include "temp_dir.h"
+#include "text_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-void Write(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p) << text;
-}
-
-std::string Read(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 QStringList Items(const QComboBox* box) {
     QStringList items;
     for (int i = 0; i < box->count(); ++i)
@@ -119,8 +106,8 @@ TEST_F(CopyDialogsTest, CopyDiskListsPrintersAndDisks) {
 
 TEST_F(CopyDialogsTest, CopyDiskOkCopiesToATypedTargetAndCloses) {
     const fs::path disk = archive / "ABC_12345678.007";
-    Write(disk / "2012/02/25/0025.txt", "report 25");
-    Write(disk / "0026.txt", "part file");
+    WriteText(disk / "2012/02/25/0025.txt", "report 25");
+    WriteText(disk / "0026.txt", "part file");
     TfrmCopyDisk form(nullptr, params, partFile);
     form.show();
     form.edDo->setText(QString::fromStdString((tmp.path() / "usb").string())); // no trailing '/'
@@ -132,7 +119,7 @@ TEST_F(CopyDialogsTest, CopyDiskOkCopiesToATypedTargetAndCloses) {
     EXPECT_EQ(partFile.calls, "close;open;");
     const fs::path real = fs::canonical(disk);
     const fs::path place = tmp.path() / "usb" / real.lexically_relative(MountPointOf(real.string()));
-    EXPECT_EQ(Read(place / "2012/02/25/0025.txt"), "report 25");
+    EXPECT_EQ(ReadText(place / "2012/02/25/0025.txt"), "report 25");
     EXPECT_FALSE(fs::exists(place / "0026.txt"));
     EXPECT_TRUE(fs::exists(disk / "0026.txt"));
 }
@@ -216,8 +203,8 @@ TEST_F(CopyDialogsTest, CopyFromSDEvaluatesCards) {
 
 TEST_F(CopyDialogsTest, CopyFromSDReplacesTheArchiveFolderOnlyWhenConfirmed) {
     const fs::path root = tmp.path() / "media/CARD";
-    Write(root / "ABC_12345678.007/2012/02/25/0025.txt", "from the card");
-    Write(archive / "ABC_12345678.007/2012/02/25/0024.txt", "only in the archive");
+    WriteText(root / "ABC_12345678.007/2012/02/25/0025.txt", "from the card");
+    WriteText(archive / "ABC_12345678.007/2012/02/25/0024.txt", "only in the archive");
     volumes.Plug(root.string(), 2'000'000'000, 1'000'000'000);
     TfrmCopyFromSD form(nullptr, params, partFile, volumes);
     form.show();
@@ -237,7 +224,7 @@ TEST_F(CopyDialogsTest, CopyFromSDReplacesTheArchiveFolderOnlyWhenConfirmed) {
     BoxAnswerer yes;
     form.BitBtn2->click();
     EXPECT_EQ(yes.texts.size(), 1); // the question only
-    EXPECT_EQ(Read(archive / "ABC_12345678.007/2012/02/25/0025.txt"), "from the card");
+    EXPECT_EQ(ReadText(archive / "ABC_12345678.007/2012/02/25/0025.txt"), "from the card");
     EXPECT_FALSE(fs::exists(archive / "ABC_12345678.007/2012/02/25/0024.txt"));
     EXPECT_TRUE(form.isVisible()); // the dialog stays open after a copy
     EXPECT_TRUE(form.BitBtn2->isEnabled());
@@ -313,7 +300,7 @@ namespace {
 // The tray menu's two copy items open the dialogs over the real archiver.
 TEST(TrayCopyItems, OpenTheCopyDialogs) {
     AppFixture fx;
-    Write(fx.ArchiveDir() / "ABC_12345678.007/2012/02/25/0025.txt", "report 25");
+    WriteText(fx.ArchiveDir() / "ABC_12345678.007/2012/02/25/0025.txt", "report 25");
     TfrmMainSetup setup = fx.Setup();
     FolderVolumes volumes;
     const fs::path card = fx.home.path() / "media/CARD";

@@ -71,3 +71,18 @@ TEST(RegistryHive, TextThatIsNoHiveIsRefused) {
     EXPECT_NO_THROW(TRegistryHive::Parse(" \n"));
 }
 } // namespace
+
+// A string read from the system's registry: the terminator and any NUL padding
+// go, and so does a stray odd byte; NULs inside the text stay.
+TEST(RegistryHive, Utf16TerminatorIsDropped) {
+    using Bytes = std::vector<std::uint8_t>;
+    struct Case {
+        Bytes in, out;
+    };
+    for (const Case& c :
+         {Case{{}, {}}, Case{{0, 0}, {}}, Case{{'a', 0, 0, 0}, {'a', 0}},
+          Case{{'a', 0, 0, 0, 0, 0}, {'a', 0}}, Case{{'a', 0, 0, 0, 'b', 0}, {'a', 0, 0, 0, 'b', 0}},
+          Case{{'a', 0, 'b'}, {'a', 0}}, Case{{'a', 0, 'b', 0, 0}, {'a', 0}}}) {
+        EXPECT_EQ(WithoutUtf16Terminator(c.in), c.out);
+    }
+}

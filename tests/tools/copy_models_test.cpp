@@ -6,8 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "common/user_interface.h"
 #include "folder_volumes.h"
@@ -15,22 +13,11 @@
 #include "recording_part_file.h"
 #include "settings/TQor_Params_class.h"
 #include "temp_dir.h"
+#include "text_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-void Write(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p) << text;
-}
-
-std::string Read(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 // Logs the first file copied into the part-file log, so that the order of
 // closing, copying and reopening shows.
 class LoggingUi : public SilentUserInterface {
@@ -72,8 +59,8 @@ TEST_F(CopyDiskModelTest, ListsEachPrinterOnceWithItsDisksHighestSelected) {
     for (const char* folder : {"XYZ_00000001.005", "ABC_12345678.002", "ABC_12345678.001", "abc_12345678.003",
                                ".ABC_12345678.004"})
         fs::create_directories(archive / folder);
-    Write(archive / "ABC_12345678.009", "a file, not a disk folder");
-    Write(archive / "ABC_12345678_0000.txt", "root report");
+    WriteText(archive / "ABC_12345678.009", "a file, not a disk folder");
+    WriteText(archive / "ABC_12345678_0000.txt", "root report");
 
     TCopyDiskModel model(params, partFile);
     EXPECT_EQ(model.Printers(), (std::vector<std::string>{"ABC 12345678", "XYZ 00000001"}));
@@ -100,8 +87,8 @@ TEST_F(CopyDiskModelTest, ListsEachPrinterOnceWithItsDisksHighestSelected) {
 
 TEST_F(CopyDiskModelTest, OkCopiesTheDiskBetweenClosingAndReopeningThePartFile) {
     const fs::path disk = archive / "ABC_12345678.007";
-    Write(disk / "2012/02/25/0025.txt", "report 25");
-    Write(disk / "0026.txt", "report 26, first blocks");
+    WriteText(disk / "2012/02/25/0025.txt", "report 25");
+    WriteText(disk / "0026.txt", "report 26, first blocks");
     TCopyDiskModel model(params, partFile);
     model.Target = (tmp.path() / "usb").string(); // typed by hand, no trailing '/'
 
@@ -111,9 +98,9 @@ TEST_F(CopyDiskModelTest, OkCopiesTheDiskBetweenClosingAndReopeningThePartFile) 
     // The place keeps the disk folder's path below the root of its drive.
     const fs::path real = fs::canonical(disk);
     const fs::path place = tmp.path() / "usb" / real.lexically_relative(MountPointOf(real.string()));
-    EXPECT_EQ(Read(place / "2012/02/25/0025.txt"), "report 25");
+    EXPECT_EQ(ReadText(place / "2012/02/25/0025.txt"), "report 25");
     EXPECT_FALSE(fs::exists(place / "0026.txt"));
-    EXPECT_EQ(Read(disk / "0026.txt"), "report 26, first blocks");
+    EXPECT_EQ(ReadText(disk / "0026.txt"), "report 26, first blocks");
 }
 
 TEST_F(CopyDiskModelTest, NothingSelectedOrNoTarget) {
@@ -217,9 +204,9 @@ TEST_F(CopyFromSDModelTest, NoCardListed) {
 
 TEST_F(CopyFromSDModelTest, CopiesTheCardsDiskFolderToTheTopOfTheArchive) {
     const std::string card = Card("CARD", 2'000'000'000, 150'000'000, {"ABC_12345678.007"});
-    Write(fs::path(card) / "ABC_12345678.007/2012/02/25/0025.txt", "from the card");
-    Write(fs::path(card) / "ABC_12345678.007/0026.txt", "part file on the card");
-    Write(archive / "ABC_12345678.007/2012/02/25/0024.txt", "only in the archive");
+    WriteText(fs::path(card) / "ABC_12345678.007/2012/02/25/0025.txt", "from the card");
+    WriteText(fs::path(card) / "ABC_12345678.007/0026.txt", "part file on the card");
+    WriteText(archive / "ABC_12345678.007/2012/02/25/0024.txt", "only in the archive");
 
     TCopyFromSDModel model(params, partFile, volumes);
     ASSERT_TRUE(model.CopyEnabled());
@@ -229,7 +216,7 @@ TEST_F(CopyFromSDModelTest, CopiesTheCardsDiskFolderToTheTopOfTheArchive) {
     EXPECT_FALSE(model.Copy(no));
     EXPECT_EQ(no.errors, "Nieudana próba wyczyścienia folderu.\n");
     EXPECT_EQ(partFile.calls, "close;open;");
-    EXPECT_EQ(Read(archive / "ABC_12345678.007/2012/02/25/0024.txt"), "only in the archive");
+    EXPECT_EQ(ReadText(archive / "ABC_12345678.007/2012/02/25/0024.txt"), "only in the archive");
     EXPECT_FALSE(fs::exists(archive / "ABC_12345678.007/2012/02/25/0025.txt"));
 
     partFile.calls.clear();
@@ -237,7 +224,7 @@ TEST_F(CopyFromSDModelTest, CopiesTheCardsDiskFolderToTheTopOfTheArchive) {
     ASSERT_TRUE(model.Copy(yes)) << yes.errors;
     EXPECT_EQ(yes.confirmations, 1);
     EXPECT_EQ(partFile.calls, "close;copy;open;");
-    EXPECT_EQ(Read(archive / "ABC_12345678.007/2012/02/25/0025.txt"), "from the card");
+    EXPECT_EQ(ReadText(archive / "ABC_12345678.007/2012/02/25/0025.txt"), "from the card");
     EXPECT_FALSE(fs::exists(archive / "ABC_12345678.007/2012/02/25/0024.txt"));
     EXPECT_FALSE(fs::exists(archive / "ABC_12345678.007/0026.txt"));
     EXPECT_TRUE(fs::exists(fs::path(card) / "ABC_12345678.007/0026.txt")); // the card is left as it was

@@ -4,30 +4,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "common/user_interface.h"
 #include "platform/file_copy.h"
 #include "platform/volumes.h"
 #include "temp_dir.h"
+#include "text_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-void Write(const fs::path& p, const std::string& text) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p) << text;
-}
-
-std::string Read(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class RecordingUi : public SilentUserInterface {
   public:
     explicit RecordingUi(bool answer = true) : SilentUserInterface(answer) {}
@@ -52,15 +39,15 @@ class CopyDiskFolderTest : public ::testing::Test {
   protected:
     void SetUp() override {
         source = tmp.path() / "media/sd/ABC_12345678.001";
-        Write(source / "0003.txt", "part");
-        Write(source / "0003.skt", "key");
-        Write(source / "notes 2011.txt", "notes");
-        Write(source / "żółw 2011.txt", "turtle"); // key file: its first five characters + "skt"
-        Write(source / "żółw skt", "turtle key");
-        Write(source / "etykieta_001.txt", "label");
-        Write(source / "etykieta_001.skt", "label key");
-        Write(source / "2012/02/25/0025.txt", "report 25");
-        Write(source / "2012/02/25/0025.skt", "key 25");
+        WriteText(source / "0003.txt", "part");
+        WriteText(source / "0003.skt", "key");
+        WriteText(source / "notes 2011.txt", "notes");
+        WriteText(source / "żółw 2011.txt", "turtle"); // key file: its first five characters + "skt"
+        WriteText(source / "żółw skt", "turtle key");
+        WriteText(source / "etykieta_001.txt", "label");
+        WriteText(source / "etykieta_001.skt", "label key");
+        WriteText(source / "2012/02/25/0025.txt", "report 25");
+        WriteText(source / "2012/02/25/0025.skt", "key 25");
         target = tmp.dir() + "deep/new/Archive/";
         // The temporary folder plays the drive (a card's mount point).
         place = fs::path(target) / "media/sd/ABC_12345678.001";
@@ -86,11 +73,11 @@ TEST_F(CopyDiskFolderTest, LeavesPartFilesOutCreatesTargetAndCopiesTheTree) {
         EXPECT_TRUE(fs::exists(source / partFile)) << partFile;
         EXPECT_FALSE(fs::exists(place / partFile)) << partFile;
     }
-    EXPECT_EQ(Read(source / "0003.txt"), "part");
-    EXPECT_EQ(Read(place / "etykieta_001.txt"), "label");
-    EXPECT_EQ(Read(place / "etykieta_001.skt"), "label key");
-    EXPECT_EQ(Read(place / "2012/02/25/0025.txt"), "report 25");
-    EXPECT_EQ(Read(place / "2012/02/25/0025.skt"), "key 25");
+    EXPECT_EQ(ReadText(source / "0003.txt"), "part");
+    EXPECT_EQ(ReadText(place / "etykieta_001.txt"), "label");
+    EXPECT_EQ(ReadText(place / "etykieta_001.skt"), "label key");
+    EXPECT_EQ(ReadText(place / "2012/02/25/0025.txt"), "report 25");
+    EXPECT_EQ(ReadText(place / "2012/02/25/0025.skt"), "key 25");
     EXPECT_EQ(ui.lastDone, 4u);
     EXPECT_EQ(ui.lastTotal, 4u);
     EXPECT_EQ(ui.lastBytes, ui.lastBytesTotal);
@@ -102,39 +89,39 @@ TEST_F(CopyDiskFolderTest, LeavesOutTheTemporaryFilesOfWritesACrashCutOff) {
     const char* leftovers[] = {"etykieta_001.skt.0123456789abcdef12.tmp",
                                "2012/02/25/0025.skt.fedcba98765432100.tmp"};
     for (const char* name : leftovers)
-        Write(source / name, "half a key");
-    Write(source / "notes.tmp", "a file of the user's"); // not a write's temporary file
+        WriteText(source / name, "half a key");
+    WriteText(source / "notes.tmp", "a file of the user's"); // not a write's temporary file
     RecordingUi ui;
     ASSERT_TRUE(Copy(Source(), target, ui)) << ui.errors;
     for (const char* name : leftovers)
         EXPECT_FALSE(fs::exists(place / name)) << name;
-    EXPECT_EQ(Read(place / "notes.tmp"), "a file of the user's");
+    EXPECT_EQ(ReadText(place / "notes.tmp"), "a file of the user's");
     EXPECT_EQ(ui.lastTotal, 5u);
 }
 
 TEST_F(CopyDiskFolderTest, SecondCopyReplacesTheFirstInsteadOfNesting) {
     RecordingUi ui;
     ASSERT_TRUE(Copy(Source(), target, ui));
-    Write(place / "stale.txt", "only in the old copy");
-    Write(source / "etykieta_001.txt", "label v2");
+    WriteText(place / "stale.txt", "only in the old copy");
+    WriteText(source / "etykieta_001.txt", "label v2");
 
     ASSERT_TRUE(Copy(Source(), target, ui)) << ui.errors;
     EXPECT_EQ(ui.confirmations, 1);
     EXPECT_FALSE(fs::exists(place / "stale.txt"));
     EXPECT_FALSE(fs::exists(place / "ABC_12345678.001"));
-    EXPECT_EQ(Read(place / "etykieta_001.txt"), "label v2");
+    EXPECT_EQ(ReadText(place / "etykieta_001.txt"), "label v2");
 }
 
 TEST_F(CopyDiskFolderTest, FoldersAreFoundWhateverTheLetterCaseGiven) {
     // The target exists already, written in other letters: the copy goes into
     // it rather than into a second folder beside it, and replaces the earlier copy.
     fs::create_directories(target);
-    Write(place / "stale.txt", "only in the old copy");
+    WriteText(place / "stale.txt", "only in the old copy");
     RecordingUi ui;
     const std::string source = tmp.dir() + "MEDIA/SD/abc_12345678.001/";
     ASSERT_TRUE(Copy(source, tmp.dir() + "deep/NEW/archive/", ui)) << ui.errors;
     EXPECT_FALSE(fs::exists(place / "0003.txt"));
-    EXPECT_EQ(Read(place / "etykieta_001.txt"), "label");
+    EXPECT_EQ(ReadText(place / "etykieta_001.txt"), "label");
     EXPECT_FALSE(fs::exists(place / "stale.txt"));
     EXPECT_EQ(ui.confirmations, 1);
     EXPECT_FALSE(fs::exists(tmp.path() / "deep/NEW"));
@@ -143,7 +130,7 @@ TEST_F(CopyDiskFolderTest, FoldersAreFoundWhateverTheLetterCaseGiven) {
 TEST_F(CopyDiskFolderTest, DeclinedDeletionStopsTheCopy) {
     RecordingUi yes;
     ASSERT_TRUE(Copy(Source(), target, yes));
-    Write(source / "etykieta_002.txt", "new label");
+    WriteText(source / "etykieta_002.txt", "new label");
 
     RecordingUi no(false);
     EXPECT_FALSE(Copy(Source(), target, no));
@@ -160,7 +147,7 @@ TEST_F(CopyDiskFolderTest, MissingSourceReportsTheFailedCopy) {
 }
 
 TEST_F(CopyDiskFolderTest, TargetThatCannotBeCreatedOrIsEmpty) {
-    Write(tmp.path() / "file", "a file where a folder should be");
+    WriteText(tmp.path() / "file", "a file where a folder should be");
     RecordingUi ui;
     EXPECT_FALSE(Copy(Source(), tmp.dir() + "file/sub", ui));
     EXPECT_EQ(ui.errors, "Nieudana próba utworzenia folderu " + tmp.dir() + "file/sub/\n");
@@ -176,7 +163,7 @@ TEST_F(CopyDiskFolderTest, NeverDeletesItsOwnSource) {
     EXPECT_FALSE(Copy(Source(), tmp.dir(), ui)); // the place would be the source itself
     EXPECT_EQ(ui.errors, "Zawartość dysku nie została skopiowana.\n");
     EXPECT_EQ(ui.confirmations, 0);
-    EXPECT_EQ(Read(source / "2012/02/25/0025.txt"), "report 25");
+    EXPECT_EQ(ReadText(source / "2012/02/25/0025.txt"), "report 25");
 }
 
 TEST_F(CopyDiskFolderTest, CancelStopsBetweenFilesAndFails) {
@@ -194,11 +181,11 @@ TEST(CopyDiskFolderDriveRoot, IsTheMountPointOfTheSource) {
     TempDir tmp;
     const std::string root = MountPointOf(fs::canonical(tmp.path()).string());
     const fs::path below = fs::canonical(tmp.path()).lexically_relative(root);
-    Write(tmp.path() / "ABC_12345678.001/etykieta_001.txt", "label");
+    WriteText(tmp.path() / "ABC_12345678.001/etykieta_001.txt", "label");
     TempDir target;
     SilentUserInterface ui;
     ASSERT_TRUE(CopyDiskFolder(tmp.dir() + "ABC_12345678.001", target.dir(), ui)) << ui.errors;
-    EXPECT_EQ(Read(target.path() / below / "ABC_12345678.001/etykieta_001.txt"), "label");
+    EXPECT_EQ(ReadText(target.path() / below / "ABC_12345678.001/etykieta_001.txt"), "label");
 }
 
 TEST(MountPoints, LongestMountedParentWithEscapesUndone) {
@@ -229,16 +216,16 @@ TEST(MountPoints, LongestMountedParentWithEscapesUndone) {
 
 TEST(FolderHelpers, CopiesFileBytesWhateverTheFileReportsAsItsSize) {
     TempDir tmp;
-    Write(tmp.path() / "a.txt", std::string(300'000, 'x'));
+    WriteText(tmp.path() / "a.txt", std::string(300'000, 'x'));
     EXPECT_EQ(CopyRegularFile(tmp.dir() + "a.txt", tmp.dir() + "b.txt"), 300'000u);
-    EXPECT_EQ(Read(tmp.path() / "b.txt"), std::string(300'000, 'x'));
-    Write(tmp.path() / "empty.txt", "");
+    EXPECT_EQ(ReadText(tmp.path() / "b.txt"), std::string(300'000, 'x'));
+    WriteText(tmp.path() / "empty.txt", "");
     EXPECT_EQ(CopyRegularFile(tmp.dir() + "empty.txt", tmp.dir() + "b.txt"), 0u); // replaces
     EXPECT_EQ(fs::file_size(tmp.path() / "b.txt"), 0u);
 #ifdef __linux__
     // A /proc file reports no size but has content.
     EXPECT_GT(CopyRegularFile("/proc/self/status", tmp.dir() + "status"), 0u);
-    EXPECT_NE(Read(tmp.path() / "status").find("Name:"), std::string::npos);
+    EXPECT_NE(ReadText(tmp.path() / "status").find("Name:"), std::string::npos);
 #endif
     EXPECT_THROW(CopyRegularFile(tmp.dir() + "missing", tmp.dir() + "c"), std::system_error);
     EXPECT_THROW(CopyRegularFile(tmp.dir(), tmp.dir() + "c"), std::system_error); // a folder
@@ -246,22 +233,22 @@ TEST(FolderHelpers, CopiesFileBytesWhateverTheFileReportsAsItsSize) {
 
 TEST(FolderHelpers, DeleteAndCopy) {
     TempDir tmp;
-    Write(tmp.path() / "a/x/1.txt", "1");
+    WriteText(tmp.path() / "a/x/1.txt", "1");
     RecordingUi ui;
 
     EXPECT_FALSE(ShellCopyFolder("", tmp.dir() + "b", true));
     EXPECT_FALSE(ShellCopyFolder(tmp.dir() + "missing", tmp.dir() + "b", true));
     EXPECT_FALSE(ShellCopyFolder(tmp.dir() + "a/", tmp.dir() + "a/x/inner", true)); // into itself
     ASSERT_TRUE(ShellCopyFolder(tmp.dir() + "a/", tmp.dir() + "b/c/", true));
-    EXPECT_EQ(Read(tmp.path() / "b/c/x/1.txt"), "1");
+    EXPECT_EQ(ReadText(tmp.path() / "b/c/x/1.txt"), "1");
     // An existing target receives the folder under its own name.
     ASSERT_TRUE(ShellCopyFolder(tmp.dir() + "a", tmp.dir() + "b/c", true));
-    EXPECT_EQ(Read(tmp.path() / "b/c/a/x/1.txt"), "1");
+    EXPECT_EQ(ReadText(tmp.path() / "b/c/a/x/1.txt"), "1");
 
     // Long paths work.
     const std::string deep = tmp.dir() + std::string(200, 'd') + "/" + std::string(200, 'e');
     ASSERT_TRUE(ShellCopyFolder(tmp.dir() + "a", deep, false, &ui));
-    EXPECT_EQ(Read(deep + "/x/1.txt"), "1");
+    EXPECT_EQ(ReadText(deep + "/x/1.txt"), "1");
 
     EXPECT_FALSE(ShellDeleteFolder("", true));
     EXPECT_FALSE(ShellDeleteFolder("/", true));
@@ -274,3 +261,28 @@ TEST(FolderHelpers, DeleteAndCopy) {
     EXPECT_FALSE(fs::exists(tmp.path() / "b"));
 }
 } // namespace
+
+// The guard that keeps a copy out of its own source: a path that cannot be
+// resolved (a name too long, a ring of symlinks) cannot be told apart from the
+// source, so it counts as inside.
+TEST(FolderHelpers, SameOrInsideRefusesWhatCannotBeResolved) {
+    TempDir tmp;
+    fs::create_directories(tmp.path() / "a/x");
+    fs::create_directories(tmp.path() / "b");
+    fs::create_directory_symlink("ring2", tmp.path() / "ring1");
+    fs::create_directory_symlink("ring1", tmp.path() / "ring2");
+    const fs::path tooLong = tmp.path() / std::string(300, 'n');
+    struct Case {
+        fs::path inner, outer;
+        bool inside;
+    };
+    for (const Case& c :
+         {Case{tmp.path() / "a", tmp.path() / "a/", true},
+          Case{tmp.path() / "a/x/new", tmp.path() / "a", true},
+          Case{tmp.path() / "a/../a/x", tmp.path() / "a", true},
+          Case{tmp.path() / "b", tmp.path() / "a", false}, Case{tmp.path() / "a", tmp.path() / "a/x", false},
+          Case{tooLong, tmp.path() / "a", true}, Case{tmp.path() / "b", tooLong, true},
+          Case{tmp.path() / "ring1/x", tmp.path() / "a", true}}) {
+        EXPECT_EQ(IsSameOrInside(c.inner, c.outer), c.inside) << c.inner << " in " << c.outer;
+    }
+}

@@ -6,3 +6,8 @@ std::string InstanceRecordName(std::string_view key) {
         if (c != '|') name += c;
     return name;
 }
+
+std::filesystem::path InstanceLockFile(std::string_view key, const std::filesystem::path& lockFolder) {
+    return (lockFolder.empty() ? std::filesystem::path(".") : lockFolder) /
+           (InstanceRecordName(key) + ".lock");
+}

@@ -18,6 +18,20 @@ inline constexpr std::string_view kSingleInstanceKey =
 // The record's name: `key` with every "|" removed.
 std::string InstanceRecordName(std::string_view key);
 
+// The lock file of the record on Linux: the record's name with ".lock" in
+// `lockFolder` (the current folder when empty).
+std::filesystem::path InstanceLockFile(std::string_view key, const std::filesystem::path& lockFolder);
+
+// Where the tray application keeps its lock file: $XDG_RUNTIME_DIR, else a
+// folder of this user below the system's temporary folder, so that other
+// users' instances never count.
+std::filesystem::path DefaultInstanceFolder();
+
+// Whether an instance is counted in the record now, without counting the
+// caller (a lock file that does not exist: none). Throws std::system_error
+// when the record cannot be looked at.
+bool InstanceRecordHeld(std::string_view key, const std::filesystem::path& lockFolder);
+
 class TInstanceRecord {
   public:
     TInstanceRecord();

@@ -12,6 +12,9 @@
 // The operation that failed; the port object turns it into its error code.
 enum class SerialOp { Open, Read, Write, Purge, InputCount };
 
+// The operation's name in error messages, e.g. "input count".
+const char* SerialOpName(SerialOp op);
+
 class SerialDeviceError : public std::runtime_error {
   public:
     SerialDeviceError(SerialOp op, int osError);

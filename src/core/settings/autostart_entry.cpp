@@ -162,13 +162,10 @@ std::optional<std::string> TAutostartFolder::ReadValue(std::string_view name) co
                 if (auto raw = InRegistry([&] { return SystemRegistryRead(kRunKey, stored); });
                     raw && (raw->Type == 1 || raw->Type == 2)) {
                     std::vector<std::uint8_t> utf16 = raw->Data;
-                    // Trailing NUL characters go (erase, not resize: no growth path
-                    // for the optimiser to warn about).
-                    std::size_t end = utf16.size() & ~std::size_t{1};
-                    while (end >= 2 && utf16[end - 1] == 0 && utf16[end - 2] == 0)
-                        end -= 2;
-                    utf16.erase(utf16.begin() + static_cast<std::ptrdiff_t>(end), utf16.end());
-                    return Utf16LeToUtf8(utf16);
+                    // Characters are the pairs counted from the start: a stray
+                    // odd byte goes before the trailing NULs are looked for.
+                    if (utf16.size() % 2 != 0) utf16.pop_back();
+                    return Utf16LeToUtf8(WithoutUtf16Terminator(std::move(utf16)));
                 }
         return std::nullopt;
     }

@@ -430,6 +430,15 @@ bool TRegistryHive::DeleteValue(std::string_view keyPath, std::string_view name)
     return false;
 }
 
+std::vector<std::uint8_t> WithoutUtf16Terminator(std::vector<std::uint8_t> utf16) {
+    std::size_t end = utf16.size();
+    while (end >= 2 && utf16[end - 1] == 0 && utf16[end - 2] == 0)
+        end -= 2;
+    utf16.erase(utf16.begin() + static_cast<std::ptrdiff_t>(end), utf16.end());
+    if (utf16.size() % 2 != 0) utf16.pop_back(); // a stray odd byte is no character
+    return utf16;
+}
+
 std::string Utf16LeToUtf8(const std::vector<std::uint8_t>& bytes) {
     std::string out;
     auto put = [&out](std::uint32_t cp) { AppendUtf8(out, cp); };

@@ -92,3 +92,7 @@ class TRegistryHive {
 // UTF-8 become U+FFFD.
 std::string Utf16LeToUtf8(const std::vector<std::uint8_t>& bytes);
 std::vector<std::uint8_t> Utf8ToUtf16Le(std::string_view text);
+
+// A registry string's UTF-16LE bytes without the NUL characters at the end
+// (the terminator and any padding) and without a stray odd last byte.
+std::vector<std::uint8_t> WithoutUtf16Terminator(std::vector<std::uint8_t> utf16);

@@ -1,6 +1,7 @@
 #include "settings/registry_system_tree.h"
 
 #include "platform/system_registry.h"
+#include "settings/registry_hive.h"
 
 #include <system_error>
 
@@ -9,22 +10,13 @@ namespace {
 // Registry type numbers.
 constexpr std::uint32_t kString = 1, kExpandString = 2, kBinary = 3, kNumber = 4;
 
-std::vector<std::uint8_t> WithoutTerminator(std::vector<std::uint8_t> utf16) {
-    std::size_t end = utf16.size();
-    while (end >= 2 && utf16[end - 1] == 0 && utf16[end - 2] == 0)
-        end -= 2;
-    utf16.erase(utf16.begin() + static_cast<std::ptrdiff_t>(end), utf16.end());
-    if (utf16.size() % 2 != 0) utf16.pop_back(); // a stray odd byte is no character
-    return utf16;
-}
-
 TRegValue FromSystem(const SystemRegistryValue& raw) {
     TRegValue value;
     switch (raw.Type) {
     case kString:
     case kExpandString:
         value.Type = raw.Type == kString ? TRegDataType::rdString : TRegDataType::rdExpandString;
-        value.Text = Utf16LeToUtf8(WithoutTerminator(raw.Data));
+        value.Text = Utf16LeToUtf8(WithoutUtf16Terminator(raw.Data));
         break;
     case kNumber:
         if (raw.Data.size() == 4) {

@@ -19,26 +19,25 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-std::string DropTrailingSlash(std::string_view path) {
-    std::string out(path);
-    if (!out.empty() && out.back() == '/') out.pop_back();
-    return out;
-}
-
-// Whether `inner` is `outer` or lies below it (both made absolute and
-// normalised, symlinks in existing parts followed).
 bool IsSameOrInside(const fs::path& inner, const fs::path& outer) {
     std::error_code innerError, outerError;
     const fs::path a = fs::weakly_canonical(inner, innerError);
     const fs::path b = fs::weakly_canonical(outer, outerError);
-    if (innerError || outerError) return false;
+    // Paths that cannot be resolved cannot be shown apart: unsafe.
+    if (innerError || outerError) return true;
     auto ai = a.begin();
     for (auto bi = b.begin(); bi != b.end(); ++bi, ++ai) {
         if (bi->empty()) continue; // trailing separator element
         if (ai == a.end() || *ai != *bi) return false;
     }
     return true;
+}
+
+namespace {
+std::string DropTrailingSlash(std::string_view path) {
+    std::string out(path);
+    if (!out.empty() && out.back() == '/') out.pop_back();
+    return out;
 }
 
 // Names left out at the top of a copied folder, letter case ignored.

@@ -3,10 +3,17 @@
 // copying one stored disk folder without the part files at its top.
 //
 // All of it runs on the calling thread. Paths of any length are accepted.
+#include <filesystem>
 #include <string>
 #include <string_view>
 
 class UserInterface;
+
+// Whether `inner` is `outer` or lies below it, both made absolute and
+// normalised with the symlinks of their existing parts followed. A path that
+// cannot be resolved counts as inside: the copies refuse rather than risk
+// writing into, or deleting, their own source.
+bool IsSameOrInside(const std::filesystem::path& inner, const std::filesystem::path& outer);
 
 // Deletes the folder `path` (one trailing '/' is dropped) with all it holds,
 // for good. Not silent: `ui->Confirm` is asked first and a refusal - or no

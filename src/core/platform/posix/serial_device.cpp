@@ -16,22 +16,6 @@
 
 namespace {
 
-const char* OpName(SerialOp op) {
-    switch (op) {
-    case SerialOp::Open:
-        return "open";
-    case SerialOp::Read:
-        return "read";
-    case SerialOp::Write:
-        return "write";
-    case SerialOp::Purge:
-        return "purge";
-    case SerialOp::InputCount:
-        return "input count";
-    }
-    return "?";
-}
-
 // Waits until fd can take more output, the deadline passes (false) or the
 // port is being closed: closing aborts a pending write, which then fails.
 bool WaitWritable(int fd, int stopFd, const Deadline& deadline) {
@@ -49,7 +33,7 @@ bool WaitWritable(int fd, int stopFd, const Deadline& deadline) {
 } // namespace
 
 SerialDeviceError::SerialDeviceError(SerialOp op, int osError)
-    : std::runtime_error(std::string("serial ") + OpName(op) + ": " + std::strerror(osError)), Op(op),
+    : std::runtime_error(std::string("serial ") + SerialOpName(op) + ": " + std::strerror(osError)), Op(op),
       OsError(osError) {}
 
 std::unique_ptr<SerialDevice> SerialDevice::OpenExclusive(const std::string& path) {

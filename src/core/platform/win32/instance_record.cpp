@@ -77,3 +77,26 @@ bool TInstanceRecord::CheckPreviousInstance(std::uintptr_t windowHandle, std::st
     }
     return true;
 }
+
+std::filesystem::path DefaultInstanceFolder() {
+    return std::filesystem::temp_directory_path(); // unused: the record is session-wide
+}
+
+bool InstanceRecordHeld(std::string_view key, const std::filesystem::path&) {
+    HANDLE section = ::OpenFileMappingW(FILE_MAP_READ, FALSE, Widen(InstanceRecordName(key)).c_str());
+    if (!section) {
+        if (::GetLastError() == ERROR_FILE_NOT_FOUND) return false;
+        ThrowLastWin32Error("cannot open the instance record");
+    }
+    const auto* view = static_cast<const Record*>(::MapViewOfFile(section, FILE_MAP_READ, 0, 0, kRecordSize));
+    if (!view) {
+        const DWORD error = ::GetLastError();
+        ::CloseHandle(section);
+        ::SetLastError(error);
+        ThrowLastWin32Error("cannot map the instance record");
+    }
+    const bool held = view->InstanceCount > 0;
+    ::UnmapViewOfFile(view);
+    ::CloseHandle(section);
+    return held;
+}

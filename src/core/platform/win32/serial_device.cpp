@@ -11,22 +11,6 @@
 
 namespace {
 
-const char* OpName(SerialOp op) {
-    switch (op) {
-    case SerialOp::Open:
-        return "open";
-    case SerialOp::Read:
-        return "read";
-    case SerialOp::Write:
-        return "write";
-    case SerialOp::Purge:
-        return "purge";
-    case SerialOp::InputCount:
-        return "input count";
-    }
-    return "?";
-}
-
 // Queue sizes asked of the driver, and the time-outs: reads return at once
 // with what waits, a write may take 100 ms per byte plus 1000 ms.
 constexpr DWORD kQueueSize = 1024;
@@ -92,7 +76,7 @@ struct SerialDevice::OsState {
 };
 
 SerialDeviceError::SerialDeviceError(SerialOp op, int osError)
-    : std::runtime_error(std::string("serial ") + OpName(op) + ": " +
+    : std::runtime_error(std::string("serial ") + SerialOpName(op) + ": " +
                          Win32ErrorText(static_cast<DWORD>(osError))),
       Op(op), OsError(osError) {}
 

@@ -1,0 +1,78 @@
+// brantovel-cli copy-sd while an archiver serves the same archive: refused
+// before the card is even looked at.
+#include "platform/instance_record.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int exitCode;
+    std::string stderrText;
+};
+
+Outcome RunCopySd(const TempDir& temp, const fs::path& runtime) {
+    const fs::path err = temp.path() / "stderr.txt";
+    const std::string command =
+        "XDG_RUNTIME_DIR=" + runtime.string() + " " + BRANTOVEL_BINARY_DIR + "/brantovel-cli --registry " +
+        (temp.path() / "settings/registry.reg").string() + " copy-sd " + (temp.path() / "no-card").string() +
+        " --yes </dev/null 2>" + err.string() + " >/dev/null";
+    const int status = std::system(command.c_str());
+    std::ifstream in(err);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
+            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())};
+}
+
+constexpr char kRefusal[] = "the archiver is running";
+
+} // namespace
+
+// `brantovel-cli run` holds its lock beside the settings file, the tray
+// application in the runtime folder; either one running stops the copy.
+TEST(CopySdCommand, RefusedWhileAnArchiverHoldsItsLock) {
+    enum class Holder { None, RunOnTheseSettings, TrayApplication };
+    for (Holder holder : {Holder::None, Holder::RunOnTheseSettings, Holder::TrayApplication}) {
+        SCOPED_TRACE(static_cast<int>(holder));
+        TempDir temp;
+        const fs::path settings = temp.path() / "settings";
+        const fs::path runtime = temp.path() / "run";
+        fs::create_directories(settings);
+        fs::create_directories(runtime);
+
+        TInstanceRecord archiver;
+        if (holder != Holder::None) {
+            ASSERT_FALSE(archiver.CheckPreviousInstance(
+                0, kSingleInstanceKey, 1, holder == Holder::RunOnTheseSettings ? settings : runtime));
+        }
+        EXPECT_EQ(InstanceRecordHeld(kSingleInstanceKey, settings), holder == Holder::RunOnTheseSettings);
+        EXPECT_EQ(InstanceRecordHeld(kSingleInstanceKey, runtime), holder == Holder::TrayApplication);
+
+        const Outcome outcome = RunCopySd(temp, runtime);
+        EXPECT_EQ(outcome.exitCode, 1) << outcome.stderrText;
+        // Without an archiver the command goes on to the card (and finds none).
+        EXPECT_EQ(outcome.stderrText.find(kRefusal) != std::string::npos, holder != Holder::None)
+            << outcome.stderrText;
+    }
+}
+
+// A lock file left by an archiver that ended holds nothing.
+TEST(CopySdCommand, ALockFileOfAnEndedArchiverDoesNotCount) {
+    TempDir temp;
+    {
+        TInstanceRecord ended;
+        ASSERT_FALSE(ended.CheckPreviousInstance(0, kSingleInstanceKey, 1, temp.path()));
+    }
+    ASSERT_TRUE(fs::exists(InstanceLockFile(kSingleInstanceKey, temp.path())));
+    EXPECT_FALSE(InstanceRecordHeld(kSingleInstanceKey, temp.path()));
+}
