@@ -1,4 +1,5 @@
 #include "ArchOptions_form.h"
+#include "dialog_frame.h"
 
 #include "common/text.h"
 #include "help_files.h"
@@ -24,9 +25,7 @@
 TfrmOptions::TfrmOptions(TQor_Params& aParams, bool aIsAdmin, std::vector<std::string> ports, QWidget* parent)
     : QDialog(parent), fModel(aParams, aIsAdmin, std::move(ports)) {
     setObjectName(QStringLiteral("frmOptions"));
-    setWindowTitle(QStringLiteral("Ustawienia"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
+    SetFixedDialogFrame(*this, QStringLiteral("Ustawienia"));
 
     Label4 = new QLabel(this);
     Label4->setObjectName(QStringLiteral("Label4"));

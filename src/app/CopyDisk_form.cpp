@@ -1,4 +1,5 @@
 #include "CopyDisk_form.h"
+#include "dialog_frame.h"
 
 #include "copy_progress.h"
 #include "help_files.h"
@@ -25,12 +26,8 @@ QString FromUtf8(std::string_view text) {
 TfrmCopyDisk::TfrmCopyDisk(QWidget* aOwner, TQor_Params& aParams, PartFileControl& aArch)
     : QDialog(aOwner), fModel(aParams, aArch) {
     setObjectName(QStringLiteral("frmCopyDisk"));
-    setWindowTitle(QStringLiteral("Kopiuj dysk"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPointSize(8);
-    setFont(font);
+    SetFixedDialogFrame(*this, QStringLiteral("Kopiuj dysk"));
+    SetSmallDialogFont(*this);
 
     fChooseFolder = [](QWidget* parent, const QString& title) {
         return QFileDialog::getExistingDirectory(parent, title, QString(), QFileDialog::ShowDirsOnly);

@@ -1,4 +1,5 @@
 #include "CopyFromSD.h"
+#include "dialog_frame.h"
 
 #include "copy_progress.h"
 #include "help_files.h"
@@ -19,12 +20,8 @@ TfrmCopyFromSD::TfrmCopyFromSD(QWidget* aOwner, TQor_Params& aParams, PartFileCo
                                VolumeSource& aVolumes)
     : QDialog(aOwner), fModel(aParams, aArch, aVolumes, QLocale().decimalPoint().toStdString()) {
     setObjectName(QStringLiteral("frmCopyFromSD"));
-    setWindowTitle(QStringLiteral("Kopiowanie zawartości nośnika do folderu archiwizacji"));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPointSize(8);
-    setFont(font);
+    SetFixedDialogFrame(*this, QStringLiteral("Kopiowanie zawartości nośnika do folderu archiwizacji"));
+    SetSmallDialogFont(*this);
 
     Label1 = new QLabel(QStringLiteral("Nośnik:"), this);
     Label1->setObjectName(QStringLiteral("Label1"));

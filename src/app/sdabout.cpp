@@ -1,4 +1,5 @@
 #include "sdabout.h"
+#include "dialog_frame.h"
 
 #include "tray_art.h"
 
@@ -34,10 +35,8 @@ constexpr int kTextWidth = 240;
 
 TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("AboutBox"));
-    setWindowTitle(QStringLiteral("Informacje"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                   Qt::WindowCloseButtonHint);
+    SetFixedDialogFrame(*this, QStringLiteral("Informacje"));
 
     auto* Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
