@@ -256,7 +256,12 @@ TEST(CopyProgressDialog, KeepsEventsGoingAndCancels) {
             ++p.BytesDone;
             p.File = "0001.txt";
             sawEvents = sawEvents || timerFired;
-            if (!ui.CopyProgress(p)) return false;
+            if (!ui.CopyProgress(p)) {
+                // The cancel may come while this thread waits in the call
+                // above; the timer fired before it all the same.
+                sawEvents = sawEvents || timerFired;
+                return false;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         return true;
