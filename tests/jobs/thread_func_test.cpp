@@ -111,3 +111,15 @@ TEST_F(ThreadFuncTest, PollersSeeOutputsOnlyWithAFinalResult) {
         EXPECT_EQ(wrong.load(), 0) << "round " << round;
     }
 }
+
+// The printer sends one request after another: the thread of every job in a
+// long quick series must run its work and end (each one here is refused at
+// once, so threads start and end back to back).
+TEST_F(ThreadFuncTest, EveryJobOfALongQuickSeriesRunsAndEnds) {
+    for (int n = 0; n < 2000; ++n) {
+        TthrRemoveDirectoryParams record{.Directory = "", .CashRegister = kPrinter, .DiskNumber = 7};
+        auto job = TThreadFunc::Start(record, params);
+        ASSERT_TRUE(job->WaitFor(std::chrono::seconds(10))) << "job " << n << " never ended";
+        ASSERT_EQ(LoadResult(record), kResultFailed);
+    }
+}

@@ -2,9 +2,9 @@
 
 #include "archive/job_steps.h"
 #include "archive/key_records.h"
+#include "platform/detached_thread.h"
 
 #include <system_error>
-#include <thread>
 
 std::shared_ptr<TThreadFunc> TThreadFunc::Start(TthrRemoveDirectoryParams& record, TQor_Params& aParams) {
     return Launch([&record](TJobContext& c) { RunDiskWipeJob(record, c); }, record.Result, aParams);
@@ -27,10 +27,10 @@ std::shared_ptr<TThreadFunc> TThreadFunc::Launch(TWork work, TJobResult& result,
     // The thread holds its own reference: the job lives until its work is
     // done even when every owner has let go of it.
     try {
-        std::thread([self = job->shared_from_this()] {
+        StartDetachedThread([self = job->shared_from_this()] {
             self->Execute();
             self->MarkDone();
-        }).detach();
+        });
     } catch (const std::system_error&) {
         // No thread to be had: the job cannot run, and a poll must not see it
         // running for ever.
