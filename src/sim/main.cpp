@@ -28,9 +28,10 @@ int main(int argc, char** argv) {
     CLI::App app{
         "zaltro-sim - the ZALTRO 57DU printer's side of the archive link.\n"
         "Without --port it creates a pseudo terminal and prints its path; start the archiver on it,\n"
-        "for example: brantovel-cli run --port <path>. Then it runs one disk session: command 1,\n"
-        "open the disk (2), the reports (3, 4, 5 and polls, 6), the root report, a disk label\n"
-        "(19, 20, 21 and polls, 18), verification (7), the disk key (23, 9 and polls, 25, 10).\n"
+        "for example: brantovel-cli run --port <path>. The pseudo terminal mode is Linux-only:\n"
+        "on Windows name a COM port with --port (e.g. COM3). Then it runs one disk session:\n"
+        "command 1, open the disk (2), the reports (3, 4, 5 and polls, 6), the root report, a disk\n"
+        "label (19, 20, 21 and polls, 18), verification (7), the disk key (23, 9 and polls, 25, 10).\n"
         "Every answer is checked; the first that differs ends the run with exit status 1 and a\n"
         "message naming the step, the expected and the received bytes."};
     std::string port, printer = "ABC 12345678", fault = "none", archive, date = "2012-02-25";
@@ -39,7 +40,9 @@ int main(int argc, char** argv) {
     bool keep = false, noRoot = false, noLabel = false, noVerify = false, noDiskKey = false, trace = false;
 
     app.add_option("--port", port,
-                   "serial device to use instead of a new pseudo terminal (a cable to the PC)");
+                   "serial device to use instead of a new pseudo terminal (a cable to the PC): "
+                   "a tty such as /dev/ttyUSB0, or on Windows a COM port such as COM3; "
+                   "required on Windows");
     app.add_option("--baud", speed, "line speed of --port at start")->capture_default_str();
     app.add_option("--printer", printer, "printer number, 12 characters")->capture_default_str();
     app.add_option("--disk", disk, "disk number 1-999")->capture_default_str();
@@ -94,6 +97,12 @@ int main(int argc, char** argv) {
     o.InjectedFault = *f;
     if (!ParseDate(date, o.FirstDate)) {
         std::cerr << "zaltro-sim: --date needs a date YYYY-MM-DD from 2009 to 2200, not \"" << date << "\"\n";
+        return 2;
+    }
+
+    if (port.empty() && !SimTransport::HasPty()) {
+        std::cerr << "zaltro-sim: this system has no pseudo terminals; name the serial port with --port "
+                     "(e.g. --port COM3)\n";
         return 2;
     }
 

@@ -1,9 +1,10 @@
 #pragma once
 // The printer's end of the serial line: either the master side of a pseudo
-// terminal that the simulator creates (the archiver opens the slave path), or
-// a real serial device for a cable to another machine. All OS calls of the
-// simulator live in sim_transport.cpp; the terminal settings come from
-// platform/raw_terminal.h.
+// terminal that the simulator creates (the archiver opens the slave path; POSIX
+// systems only), or a real serial device for a cable to another machine (a
+// tty, or a COM port on Windows). All OS calls of the simulator live in
+// sim_transport_posix.cpp (terminal settings from platform/raw_terminal.h) and
+// sim_transport_win32.cpp (the core's serial device).
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -14,11 +15,14 @@ class SimTransport {
   public:
     using Clock = std::chrono::steady_clock;
 
+    // Whether this system has pseudo terminals (Windows has none).
+    static bool HasPty();
     // A new pty in raw mode. The simulator keeps a descriptor of the slave open
     // as well, so the master never sees a hang-up while the archiver closes and
-    // reopens its end.
+    // reopens its end. Throws SimError where HasPty() is false.
     static std::unique_ptr<SimTransport> OpenPty();
-    // A serial device in raw 8N1 mode, no flow control, at `bitsPerSecond`.
+    // A serial device in raw 8N1 mode, no flow control, at `bitsPerSecond`:
+    // a tty path, or on Windows a port name such as COM3 or \\.\COM12.
     static std::unique_ptr<SimTransport> OpenDevice(const std::string& path, unsigned bitsPerSecond);
 
     ~SimTransport();
@@ -42,9 +46,9 @@ class SimTransport {
     void SetSpeed(unsigned bitsPerSecond);
 
   private:
-    SimTransport() = default;
-    int fd_ = -1;
-    int slaveFd_ = -1; // pty only: keeps the slave side alive
+    struct Os; // the open line, as the system's backend holds it
+    SimTransport();
+    std::unique_ptr<Os> os_;
     bool isPty_ = false;
     std::string peerPath_;
 };

@@ -1,7 +1,7 @@
+// The simulator's line on POSIX systems: a pty master or a tty device.
 #include "sim_transport.h"
 
 #include "common/deadline.h"
-#include "link/link_speeds.h"
 #include "platform/raw_terminal.h"
 #include "sim_error.h"
 
@@ -41,8 +41,21 @@ void OnTerminal(const std::string& step, const std::string& what, Setting&& sett
 
 } // namespace
 
-unsigned SpeedOfIndex(unsigned index) {
-    return index < kLinkSpeedCount ? static_cast<unsigned>(BaudRateValue(kLinkSpeeds[index])) : 0;
+struct SimTransport::Os {
+    int Fd = -1;
+    int SlaveFd = -1; // pty only: keeps the slave side alive
+    ~Os() {
+        if (SlaveFd >= 0) ::close(SlaveFd);
+        if (Fd >= 0) ::close(Fd);
+    }
+};
+
+SimTransport::SimTransport() : os_(std::make_unique<Os>()) {}
+
+SimTransport::~SimTransport() = default;
+
+bool SimTransport::HasPty() {
+    return true;
 }
 
 std::unique_ptr<SimTransport> SimTransport::OpenPty() {
@@ -52,33 +65,28 @@ std::unique_ptr<SimTransport> SimTransport::OpenPty() {
     // Raw mode is a property of the pair: it is what the archiver finds before
     // it sets its own.
     OnTerminal("open pty", "a new pseudo terminal in raw mode", [&] { pty = OpenRawPseudoTerminal(); });
-    t->fd_ = pty.Master;
+    t->os_->Fd = pty.Master;
     t->peerPath_ = pty.SlavePath;
-    t->slaveFd_ = ::open(t->peerPath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (t->slaveFd_ < 0) ThrowOs("open pty", "the slave side");
+    t->os_->SlaveFd = ::open(t->peerPath_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (t->os_->SlaveFd < 0) ThrowOs("open pty", "the slave side");
     return t;
 }
 
 std::unique_ptr<SimTransport> SimTransport::OpenDevice(const std::string& path, unsigned bitsPerSecond) {
     std::unique_ptr<SimTransport> t(new SimTransport);
     t->peerPath_ = path;
-    t->fd_ = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (t->fd_ < 0) ThrowOs("open device " + path, "a serial device");
-    OnTerminal("open device " + path, "raw mode", [&] { MakeRawTerminal(t->fd_); });
+    t->os_->Fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (t->os_->Fd < 0) ThrowOs("open device " + path, "a serial device");
+    OnTerminal("open device " + path, "raw mode", [&] { MakeRawTerminal(t->os_->Fd); });
     t->SetSpeed(bitsPerSecond);
-    FlushTerminal(t->fd_);
+    FlushTerminal(t->os_->Fd);
     return t;
-}
-
-SimTransport::~SimTransport() {
-    if (slaveFd_ >= 0) ::close(slaveFd_);
-    if (fd_ >= 0) ::close(fd_);
 }
 
 void SimTransport::Write(const std::uint8_t* bytes, std::size_t count) {
     const Deadline deadline(std::chrono::seconds(2));
     while (count > 0) {
-        ssize_t n = ::write(fd_, bytes, count);
+        ssize_t n = ::write(os_->Fd, bytes, count);
         if (n > 0) {
             bytes += n;
             count -= static_cast<std::size_t>(n);
@@ -86,19 +94,19 @@ void SimTransport::Write(const std::uint8_t* bytes, std::size_t count) {
         }
         if (n < 0 && errno != EAGAIN && errno != EINTR) ThrowOs("write", "the line to take the request");
         if (deadline.Expired()) throw SimError("write", "the line to take the request", "no room for 2 s");
-        pollfd p{fd_, POLLOUT, 0};
+        pollfd p{os_->Fd, POLLOUT, 0};
         ::poll(&p, 1, static_cast<int>(deadline.Remaining().count()));
     }
 }
 
 void SimTransport::Drain() {
-    if (!isPty_) DrainTerminal(fd_);
+    if (!isPty_) DrainTerminal(os_->Fd);
 }
 
 std::size_t SimTransport::ReadUntil(std::uint8_t* bytes, std::size_t count, Clock::time_point deadline) {
     std::size_t got = 0;
     while (got < count) {
-        ssize_t n = ::read(fd_, bytes + got, count - got);
+        ssize_t n = ::read(os_->Fd, bytes + got, count - got);
         if (n > 0) {
             got += static_cast<std::size_t>(n);
             continue;
@@ -106,7 +114,7 @@ std::size_t SimTransport::ReadUntil(std::uint8_t* bytes, std::size_t count, Cloc
         if (n < 0 && errno != EAGAIN && errno != EINTR && errno != EIO)
             ThrowOs("read", "the archiver's reply");
         if (Clock::now() >= deadline) break;
-        pollfd p{fd_, POLLIN, 0};
+        pollfd p{os_->Fd, POLLIN, 0};
         int r = ::poll(&p, 1, PollMs(deadline));
         // A master whose slave nobody holds reports a hang-up at once; wait a
         // little instead of spinning (the simulator normally holds the slave).
@@ -116,11 +124,11 @@ std::size_t SimTransport::ReadUntil(std::uint8_t* bytes, std::size_t count, Cloc
 }
 
 void SimTransport::Flush() {
-    FlushTerminal(fd_);
+    FlushTerminal(os_->Fd);
 }
 
 void SimTransport::SetSpeed(unsigned bitsPerSecond) {
     if (isPty_) return;
     OnTerminal("set line speed", std::to_string(bitsPerSecond) + " bps",
-               [&] { SetTerminalSpeed(fd_, static_cast<int>(bitsPerSecond)); });
+               [&] { SetTerminalSpeed(os_->Fd, static_cast<int>(bitsPerSecond)); });
 }
