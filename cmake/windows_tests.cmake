@@ -28,3 +28,17 @@ if(BRANTOVEL_LINUX_PROGRAMS AND TARGET brantovel-cli)
   set_tests_properties(WindowsSession.DiskSessionOverAComPortMatchesTheLinuxArchive PROPERTIES
     LABELS windows-e2e TIMEOUT 300 RESOURCE_LOCK machine_registry)
 endif()
+
+# End to end for the Windows simulator: zaltro-sim.exe on a second COM port
+# (scripts/test-windows.sh maps COM8 to the link below), which the test points
+# at one end of a socat pty pair, against the Linux archiver on the other end.
+set(BRANTOVEL_WINE_SIM_COM_PORT COM8 CACHE STRING "COM port of the Wine prefix mapped to BRANTOVEL_WINE_SIM_COM_LINK")
+set(BRANTOVEL_WINE_SIM_COM_LINK ${CMAKE_BINARY_DIR}/e2e/com8 CACHE FILEPATH
+  "Path that the Wine prefix maps the simulator's COM port to; the test points it at a pty")
+if(BRANTOVEL_LINUX_PROGRAMS AND TARGET zaltro-sim)
+  add_test(NAME WindowsSimulator.DiskSessionOnAComPortMatchesTheLinuxSimulator
+    COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/sim_e2e.sh $<TARGET_FILE:zaltro-sim>
+      ${BRANTOVEL_LINUX_PROGRAMS} ${BRANTOVEL_WINE_SIM_COM_PORT} ${BRANTOVEL_WINE_SIM_COM_LINK})
+  set_tests_properties(WindowsSimulator.DiskSessionOnAComPortMatchesTheLinuxSimulator PROPERTIES
+    LABELS windows-e2e TIMEOUT 300)
+endif()

@@ -26,6 +26,7 @@ fi
 cmake --preset windows -DBRANTOVEL_LINUX_PROGRAMS="$linux" >/dev/null
 cmake --build --preset windows -j "$jobs"
 com_link=$PWD/$build/e2e/com7
+sim_com_link=$PWD/$build/e2e/com8
 mkdir -p "$(dirname "$com_link")"
 
 export WINEPREFIX="$PWD/$build/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -39,9 +40,12 @@ if [[ ! -f "$WINEPREFIX/system.reg" ]]; then
   wineboot -i >"$log" 2>&1 </dev/null || true
   wineserver -w
 fi
-# COM7 of the prefix is the link that the end-to-end test points at its pty;
-# Wine reads its port map when its server starts.
+# COM7 of the prefix is the link that the archiver's end-to-end test points at
+# its pty, COM8 the one of the simulator's test; Wine reads its port map when
+# its server starts.
 /usr/lib/wine/wine64 reg add 'HKLM\Software\Wine\Ports' /v COM7 /t REG_SZ /d "$com_link" /f \
+  </dev/null >>"$log" 2>&1
+/usr/lib/wine/wine64 reg add 'HKLM\Software\Wine\Ports' /v COM8 /t REG_SZ /d "$sim_com_link" /f \
   </dev/null >>"$log" 2>&1
 wineserver -k >/dev/null 2>&1 || true
 wineserver -w
