@@ -33,7 +33,8 @@ class THelpFiles {
 
     // The file name of a context's page ("index.html" for the contents).
     static const char* PageName(int context);
-    // `help/` beside the running program, then /usr/share/brantovel/help/.
+    // `help/` beside the running program, then share/brantovel/help/ of the
+    // prefix it is installed under, then /usr/share/brantovel/help/.
     static std::vector<std::filesystem::path> DefaultFolders();
 
   private:
