@@ -1,6 +1,6 @@
 #pragma once
 // The HTML help: a folder of Polish pages beside the program (or, installed,
-// in /usr/share/brantovel/help/), opened in the browser at its contents or at
+// in share/brantovel/help/ of its prefix), opened in the browser at its contents or at
 // the topic of a help context.
 #include <QUrl>
 
