@@ -5,13 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -75,4 +81,46 @@ TEST(CopySdCommand, ALockFileOfAnEndedArchiverDoesNotCount) {
     }
     ASSERT_TRUE(fs::exists(InstanceLockFile(kSingleInstanceKey, temp.path())));
     EXPECT_FALSE(InstanceRecordHeld(kSingleInstanceKey, temp.path()));
+}
+
+// Looking at the record (as copy-sd does) takes a shared lock for an instant:
+// an archiver starting in that instant still starts, and is seen once it runs.
+TEST(CopySdCommand, ALookAtTheRecordNeverStopsAnArchiverStarting) {
+    TempDir temp;
+    ASSERT_FALSE(InstanceRecordHeld(kSingleInstanceKey, temp.path()));
+    {
+        TInstanceRecord created;
+        ASSERT_FALSE(created.CheckPreviousInstance(0, kSingleInstanceKey, 1, temp.path()));
+    }
+    const fs::path file = InstanceLockFile(kSingleInstanceKey, temp.path());
+
+    // A look that is slow to let go.
+    const int look = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(look, 0);
+    ASSERT_EQ(::flock(look, LOCK_SH | LOCK_NB), 0);
+    std::thread release([look] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        ::close(look);
+    });
+    {
+        TInstanceRecord archiver;
+        EXPECT_FALSE(archiver.CheckPreviousInstance(0, kSingleInstanceKey, 1, temp.path()));
+        release.join();
+        EXPECT_TRUE(InstanceRecordHeld(kSingleInstanceKey, temp.path()));
+    }
+
+    // Looks one after another, as fast as they come.
+    std::atomic<bool> looking{true};
+    std::thread looker([&] {
+        while (looking)
+            (void)InstanceRecordHeld(kSingleInstanceKey, temp.path());
+    });
+    for (int start = 0; start < 20; ++start) {
+        TInstanceRecord archiver;
+        EXPECT_FALSE(archiver.CheckPreviousInstance(0, kSingleInstanceKey, 1, temp.path())) << start;
+        TInstanceRecord second;
+        EXPECT_TRUE(second.CheckPreviousInstance(0, kSingleInstanceKey, 1, temp.path())) << start;
+    }
+    looking = false;
+    looker.join();
 }
