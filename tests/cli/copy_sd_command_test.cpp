@@ -1,5 +1,6 @@
 // brantovel-cli copy-sd while an archiver serves the same archive: refused
 // before the card is even looked at.
+#include "cli_run.h"
 #include "platform/instance_record.h"
 #include "temp_dir.h"
 
@@ -7,15 +8,11 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 
@@ -23,21 +20,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-    int exitCode;
-    std::string stderrText;
-};
+using Outcome = CliOutcome;
 
 Outcome RunCopySd(const TempDir& temp, const fs::path& runtime) {
-    const fs::path err = temp.path() / "stderr.txt";
-    const std::string command =
-        "XDG_RUNTIME_DIR=" + runtime.string() + " " + BRANTOVEL_BINARY_DIR + "/brantovel-cli --registry " +
-        (temp.path() / "settings/registry.reg").string() + " copy-sd " + (temp.path() / "no-card").string() +
-        " --yes </dev/null 2>" + err.string() + " >/dev/null";
-    const int status = std::system(command.c_str());
-    std::ifstream in(err);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
-            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())};
+    return RunCli("XDG_RUNTIME_DIR='" + runtime.string() + "'",
+                  "--registry '" + (temp.path() / "settings/registry.reg").string() + "' copy-sd '" +
+                      (temp.path() / "no-card").string() + "' --yes",
+                  temp.path() / "stderr.txt");
 }
 
 constexpr char kRefusal[] = "the archiver is running";
@@ -65,10 +54,10 @@ TEST(CopySdCommand, RefusedWhileAnArchiverHoldsItsLock) {
         EXPECT_EQ(InstanceRecordHeld(kSingleInstanceKey, runtime), holder == Holder::TrayApplication);
 
         const Outcome outcome = RunCopySd(temp, runtime);
-        EXPECT_EQ(outcome.exitCode, 1) << outcome.stderrText;
+        EXPECT_EQ(outcome.exitCode, 1) << outcome.output;
         // Without an archiver the command goes on to the card (and finds none).
-        EXPECT_EQ(outcome.stderrText.find(kRefusal) != std::string::npos, holder != Holder::None)
-            << outcome.stderrText;
+        EXPECT_EQ(outcome.output.find(kRefusal) != std::string::npos, holder != Holder::None)
+            << outcome.output;
     }
 }
 
