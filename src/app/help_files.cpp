@@ -23,7 +23,12 @@ const char* THelpFiles::PageName(int context) {
 std::vector<std::filesystem::path> THelpFiles::DefaultFolders() {
     std::vector<std::filesystem::path> folders;
     const std::filesystem::path program = ProgramFilePath();
-    if (!program.empty()) folders.push_back(program.parent_path() / "help");
+    if (!program.empty()) {
+        folders.push_back(program.parent_path() / "help");
+        // Installed: bin/brantovel and share/brantovel/help below one prefix,
+        // whichever it is (/usr, /usr/local, /opt/...).
+        folders.push_back((program.parent_path().parent_path() / "share/brantovel/help").lexically_normal());
+    }
     folders.emplace_back("/usr/share/brantovel/help");
     return folders;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // The HTML help: a folder of Polish pages beside the program (or, installed,
-// in /usr/share/brantovel/help/), opened in the browser at its contents or at
+// in share/brantovel/help/ of its prefix), opened in the browser at its contents or at
 // the topic of a help context.
 #include <QUrl>
 
@@ -33,7 +33,8 @@ class THelpFiles {
 
     // The file name of a context's page ("index.html" for the contents).
     static const char* PageName(int context);
-    // `help/` beside the running program, then /usr/share/brantovel/help/.
+    // `help/` beside the running program, then share/brantovel/help/ of the
+    // prefix it is installed under, then /usr/share/brantovel/help/.
     static std::vector<std::filesystem::path> DefaultFolders();
 
   private:

@@ -5,13 +5,8 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <stdexcept>
-#include <sys/file.h>
-#include <unistd.h>
+#include <system_error>
 
 namespace {
 // The one message a second start sends.
@@ -24,9 +19,9 @@ std::filesystem::path TSingleInstance::DefaultFolder() {
 
 TSingleInstance::TSingleInstance(const QString& key, std::filesystem::path folder) {
     if (folder.empty()) folder = DefaultFolder();
-    const std::string stdKey = key.toStdString();
-    lockFile_ = InstanceLockFile(stdKey, folder);
-    socketFile_ = folder / (InstanceRecordName(stdKey) + ".sock");
+    key_ = key.toStdString();
+    lockFile_ = InstanceLockFile(key_, folder);
+    socketFile_ = folder / (InstanceRecordName(key_) + ".sock");
 }
 
 TSingleInstance::~TSingleInstance() {
@@ -34,7 +29,7 @@ TSingleInstance::~TSingleInstance() {
         server_->close(); // removes the socket file
         delete server_;
     }
-    if (lockFd_ >= 0) close(lockFd_); // frees the lock
+    // record_ frees the lock as it goes.
 }
 
 bool TSingleInstance::Acquire() {
@@ -42,17 +37,13 @@ bool TSingleInstance::Acquire() {
     std::filesystem::create_directories(lockFile_.parent_path(), ec);
     if (!ec && lockFile_.parent_path().filename().string().rfind("brantovel-", 0) == 0)
         std::filesystem::permissions(lockFile_.parent_path(), std::filesystem::perms::owner_all, ec);
-    const int fd = open(lockFile_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        throw std::runtime_error("Cannot create the instance lock " + lockFile_.string() + ": " +
-                                 std::strerror(errno));
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int err = errno;
-        close(fd);
-        if (err == EWOULDBLOCK) return false;
-        throw std::runtime_error("Cannot lock " + lockFile_.string() + ": " + std::strerror(err));
+    try {
+        if (record_.CheckPreviousInstance(0, key_, 1, lockFile_.parent_path())) return false;
+    } catch (const std::system_error& e) {
+        throw std::runtime_error("Cannot take the instance lock " + lockFile_.string() + ": " +
+                                 e.code().message());
     }
-    lockFd_ = fd;
+    acquired_ = true;
     return true;
 }
 
@@ -67,7 +58,7 @@ bool TSingleInstance::AskFirstToComeForward(int timeoutMs) {
 }
 
 void TSingleInstance::Listen(std::function<void()> onRequest) {
-    if (lockFd_ < 0) throw std::logic_error("Listen without the instance lock");
+    if (!acquired_) throw std::logic_error("Listen without the instance lock");
     onRequest_ = std::move(onRequest);
     server_ = new QLocalServer();
     server_->setSocketOptions(QLocalServer::UserAccessOption);

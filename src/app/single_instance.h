@@ -3,11 +3,14 @@
 // user's runtime folder (the kernel frees it when the process ends, even after
 // a crash) and a local socket beside it, on which a second start asks the
 // first to come forward before it ends.
+#include "platform/instance_record.h"
+
 #include <QObject>
 #include <QString>
 
 #include <filesystem>
 #include <functional>
+#include <string>
 
 class QLocalServer;
 
@@ -44,7 +47,9 @@ class TSingleInstance : public QObject {
   private:
     std::filesystem::path lockFile_;
     std::filesystem::path socketFile_;
-    int lockFd_ = -1;
+    std::string key_;
+    TInstanceRecord record_;
+    bool acquired_ = false;
     QLocalServer* server_ = nullptr;
     std::function<void()> onRequest_;
 };

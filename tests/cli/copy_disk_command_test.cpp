@@ -1,5 +1,6 @@
 // brantovel-cli copy-disk run as a program: exit codes and its stderr lines.
 #include "child_process.h"
+#include "cli_run.h"
 #include "platform/volumes.h"
 #include "pty.h"
 #include "settings/TQor_Params_class.h"
@@ -7,36 +8,17 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-    int exitCode;
-    std::string stderrText;
-};
+using Outcome = CliOutcome;
 
 Outcome RunCopyDisk(const TempDir& temp, const std::string& args, const std::string& globalArgs = "") {
-    const fs::path err = temp.path() / "stderr.txt";
-    const std::string command = std::string(BRANTOVEL_BINARY_DIR) + "/brantovel-cli " + globalArgs +
-                                " copy-disk " + args + " </dev/null 2>" + err.string() + " >/dev/null";
-    const int status = std::system(command.c_str());
-    std::ifstream in(err);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
-            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())};
-}
-
-void Write(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path) << text;
+    return RunCli("", globalArgs + " copy-disk " + args, temp.path() / "stderr.txt");
 }
 
 } // namespace
@@ -45,12 +27,12 @@ TEST(CopyDiskCommand, CopiesTheStoredDiskAndAsksBeforeReplacingACopy) {
     TempDir temp;
     const std::string source = temp.dir() + "archive/ABC_12345678.007";
     const std::string target = temp.dir() + "copies";
-    Write(source + "/2012/02/25/0001.txt", "report");
-    Write(source + "/0002.txt", "part file");
+    WriteText(source + "/2012/02/25/0001.txt", "report");
+    WriteText(source + "/0002.txt", "part file");
     const fs::path place = fs::path(target) / fs::path(source).relative_path();
 
     Outcome first = RunCopyDisk(temp, source + " " + target);
-    EXPECT_EQ(first.exitCode, 0) << first.stderrText;
+    EXPECT_EQ(first.exitCode, 0) << first.output;
     EXPECT_TRUE(fs::exists(place / "2012/02/25/0001.txt"));
     EXPECT_FALSE(fs::exists(place / "0002.txt")); // part files are not part of the stored disk
 
@@ -58,14 +40,14 @@ TEST(CopyDiskCommand, CopiesTheStoredDiskAndAsksBeforeReplacingACopy) {
     // ask, the answer is no, and that is reported as one line per message.
     Outcome refused = RunCopyDisk(temp, source + " " + target);
     EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_NE(refused.stderrText.find("Nieudana próba wyczyścienia folderu.\n"), std::string::npos)
-        << refused.stderrText;
+    EXPECT_NE(refused.output.find("Nieudana próba wyczyścienia folderu.\n"), std::string::npos)
+        << refused.output;
 
     Outcome replaced = RunCopyDisk(temp, source + " " + target + " --yes");
-    EXPECT_EQ(replaced.exitCode, 0) << replaced.stderrText;
+    EXPECT_EQ(replaced.exitCode, 0) << replaced.output;
     EXPECT_TRUE(fs::exists(place / "2012/02/25/0001.txt"));
     // stderr is a file here: no progress line, no carriage returns.
-    EXPECT_EQ(replaced.stderrText.find('\r'), std::string::npos) << replaced.stderrText;
+    EXPECT_EQ(replaced.output.find('\r'), std::string::npos) << replaced.output;
 }
 
 // The disk named by printer and number is looked up in the archive of the settings.
@@ -79,27 +61,27 @@ TEST(CopyDiskCommand, PrinterAndDiskFromTheArchiveOfTheSettings) {
         params.FArchiveDir = archive.string() + "/";
         params.WriteParams();
     }
-    Write(archive / "ABC_12345678.007/2012/02/25/0001.txt", "report");
-    Write(archive / "ABC_12345678.008/2012/02/26/0001.txt", "report");
+    WriteText(archive / "ABC_12345678.007/2012/02/25/0001.txt", "report");
+    WriteText(archive / "ABC_12345678.008/2012/02/26/0001.txt", "report");
     const std::string target = temp.dir() + "usb";
     const fs::path real = fs::canonical(archive / "ABC_12345678.007");
     const fs::path place = fs::path(target) / real.lexically_relative(MountPointOf(real.string()));
 
     Outcome copied = RunCopyDisk(temp, "abc12345678 7 " + target, "--registry " + hive.string());
-    EXPECT_EQ(copied.exitCode, 0) << copied.stderrText;
+    EXPECT_EQ(copied.exitCode, 0) << copied.output;
     EXPECT_TRUE(fs::exists(place / "2012/02/25/0001.txt")) << place;
 
     Outcome missing = RunCopyDisk(temp, "ABC_12345678 9 " + target, "--registry " + hive.string());
     EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_NE(missing.stderrText.find("ABC 12345678: 007 008"), std::string::npos) << missing.stderrText;
+    EXPECT_NE(missing.output.find("ABC 12345678: 007 008"), std::string::npos) << missing.output;
 }
 
 // On a terminal the progress is one line rewritten in place.
 TEST(CopyDiskCommand, ProgressLineOnATerminal) {
     TempDir temp;
     const std::string source = temp.dir() + "archive/ABC_12345678.007";
-    Write(source + "/2012/02/25/0001.txt", "report");
-    Write(source + "/2012/02/25/0001.skt", "key");
+    WriteText(source + "/2012/02/25/0001.txt", "report");
+    WriteText(source + "/2012/02/25/0001.skt", "key");
     TestPty terminal;
     ChildProcess cli(std::string(BRANTOVEL_BINARY_DIR) + "/brantovel-cli",
                      {"copy-disk", source, temp.dir() + "copies", "--yes"}, terminal.SlavePath());
@@ -114,6 +96,6 @@ TEST(CopyDiskCommand, MissingSourceIsAnError) {
     TempDir temp;
     Outcome missing = RunCopyDisk(temp, temp.dir() + "nowhere " + temp.dir() + "copies --yes");
     EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_NE(missing.stderrText.find("Zawartość dysku nie została skopiowana."), std::string::npos)
-        << missing.stderrText;
+    EXPECT_NE(missing.output.find("Zawartość dysku nie została skopiowana."), std::string::npos)
+        << missing.output;
 }

@@ -1,37 +1,32 @@
 // brantovel-cli copy-sd while an archiver serves the same archive: refused
 // before the card is even looked at.
+#include "cli_run.h"
 #include "platform/instance_record.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
-#include <cstdlib>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
+#include <thread>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Outcome {
-    int exitCode;
-    std::string stderrText;
-};
+using Outcome = CliOutcome;
 
 Outcome RunCopySd(const TempDir& temp, const fs::path& runtime) {
-    const fs::path err = temp.path() / "stderr.txt";
-    const std::string command =
-        "XDG_RUNTIME_DIR=" + runtime.string() + " " + BRANTOVEL_BINARY_DIR + "/brantovel-cli --registry " +
-        (temp.path() / "settings/registry.reg").string() + " copy-sd " + (temp.path() / "no-card").string() +
-        " --yes </dev/null 2>" + err.string() + " >/dev/null";
-    const int status = std::system(command.c_str());
-    std::ifstream in(err);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1,
-            std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())};
+    return RunCli("XDG_RUNTIME_DIR='" + runtime.string() + "'",
+                  "--registry '" + (temp.path() / "settings/registry.reg").string() + "' copy-sd '" +
+                      (temp.path() / "no-card").string() + "' --yes",
+                  temp.path() / "stderr.txt");
 }
 
 constexpr char kRefusal[] = "the archiver is running";
@@ -59,10 +54,10 @@ TEST(CopySdCommand, RefusedWhileAnArchiverHoldsItsLock) {
         EXPECT_EQ(InstanceRecordHeld(kSingleInstanceKey, runtime), holder == Holder::TrayApplication);
 
         const Outcome outcome = RunCopySd(temp, runtime);
-        EXPECT_EQ(outcome.exitCode, 1) << outcome.stderrText;
+        EXPECT_EQ(outcome.exitCode, 1) << outcome.output;
         // Without an archiver the command goes on to the card (and finds none).
-        EXPECT_EQ(outcome.stderrText.find(kRefusal) != std::string::npos, holder != Holder::None)
-            << outcome.stderrText;
+        EXPECT_EQ(outcome.output.find(kRefusal) != std::string::npos, holder != Holder::None)
+            << outcome.output;
     }
 }
 
@@ -75,4 +70,46 @@ TEST(CopySdCommand, ALockFileOfAnEndedArchiverDoesNotCount) {
     }
     ASSERT_TRUE(fs::exists(InstanceLockFile(kSingleInstanceKey, temp.path())));
     EXPECT_FALSE(InstanceRecordHeld(kSingleInstanceKey, temp.path()));
+}
+
+// Looking at the record (as copy-sd does) takes a shared lock for an instant:
+// an archiver starting in that instant still starts, and is seen once it runs.
+TEST(CopySdCommand, ALookAtTheRecordNeverStopsAnArchiverStarting) {
+    TempDir temp;
+    ASSERT_FALSE(InstanceRecordHeld(kSingleInstanceKey, temp.path()));
+    {
+        TInstanceRecord created;
+        ASSERT_FALSE(created.CheckPreviousInstance(0, kSingleInstanceKey, 1, temp.path()));
+    }
+    const fs::path file = InstanceLockFile(kSingleInstanceKey, temp.path());
+
+    // A look that is slow to let go.
+    const int look = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(look, 0);
+    ASSERT_EQ(::flock(look, LOCK_SH | LOCK_NB), 0);
+    std::thread release([look] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        ::close(look);
+    });
+    {
+        TInstanceRecord archiver;
+        EXPECT_FALSE(archiver.CheckPreviousInstance(0, kSingleInstanceKey, 1, temp.path()));
+        release.join();
+        EXPECT_TRUE(InstanceRecordHeld(kSingleInstanceKey, temp.path()));
+    }
+
+    // Looks one after another, as fast as they come.
+    std::atomic<bool> looking{true};
+    std::thread looker([&] {
+        while (looking)
+            (void)InstanceRecordHeld(kSingleInstanceKey, temp.path());
+    });
+    for (int start = 0; start < 20; ++start) {
+        TInstanceRecord archiver;
+        EXPECT_FALSE(archiver.CheckPreviousInstance(0, kSingleInstanceKey, 1, temp.path())) << start;
+        TInstanceRecord second;
+        EXPECT_TRUE(second.CheckPreviousInstance(0, kSingleInstanceKey, 1, temp.path())) << start;
+    }
+    looking = false;
+    looker.join();
 }

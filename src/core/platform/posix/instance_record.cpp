@@ -1,8 +1,10 @@
 #include "platform/instance_record.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <system_error>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -18,17 +20,46 @@ TInstanceRecord::~TInstanceRecord() {
     if (impl_->Fd >= 0) ::close(impl_->Fd); // closing frees the lock
 }
 
+namespace {
+// Tries one lock operation; false when another open of the file stands in
+// the way (EWOULDBLOCK), throws on any other failure.
+bool TryLock(int fd, int operation, const std::filesystem::path& file) {
+    while (::flock(fd, operation | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        if (errno == EWOULDBLOCK) return false;
+        throw std::system_error(errno, std::generic_category(), "cannot lock " + file.string());
+    }
+    return true;
+}
+} // namespace
+
 bool TInstanceRecord::CheckPreviousInstance(std::uintptr_t, std::string_view key, int,
                                             const std::filesystem::path& lockFolder) {
     const std::filesystem::path file = InstanceLockFile(key, lockFolder);
     const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot open " + file.string());
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (errno == EINTR) continue;
-        const int error = errno;
+    // A running instance holds the lock exclusively, so a shared lock is
+    // refused at once. A shared lock that stands in the way of the exclusive
+    // one belongs to a look at the record (InstanceRecordHeld) or to another
+    // instance starting this very moment: both are over within an instant,
+    // so the exclusive lock is tried again for a short while.
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    try {
+        for (;;) {
+            if (!TryLock(fd, LOCK_SH, file)) {
+                ::close(fd);
+                return true; // another instance holds it
+            }
+            if (TryLock(fd, LOCK_EX, file)) break;
+            if (std::chrono::steady_clock::now() >= giveUp) {
+                ::close(fd);
+                return true; // held shared for longer than any look takes
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    } catch (...) {
         ::close(fd);
-        if (error == EWOULDBLOCK) return true; // another instance holds it
-        throw std::system_error(error, std::generic_category(), "cannot lock " + file.string());
+        throw;
     }
     if (impl_->Fd >= 0) ::close(impl_->Fd);
     impl_->Fd = fd;
