@@ -71,8 +71,10 @@ void SimTransport::Write(const std::uint8_t* bytes, std::size_t count) {
 }
 
 void SimTransport::Drain() {
-    // A write of the device returns once the driver has taken every byte, and
-    // with no handshake they leave at once: nothing is left to wait for.
+    // A write of the device returns once the driver has taken every byte;
+    // without handshake nothing holds them back, and the time they still
+    // take on the wire (about a millisecond a byte at 9600 bps) is far below
+    // anything the link times.
 }
 
 std::size_t SimTransport::ReadUntil(std::uint8_t* bytes, std::size_t count, Clock::time_point deadline) {
