@@ -27,7 +27,7 @@ class ScriptedArchiver {
         : line_(SimTransport::OpenDevice(path, 9600)), thread_([this, requests, script] {
               for (int i = 0; i < requests; ++i) {
                   Bytes req(kFrameSize);
-                  const auto deadline = SimTransport::Clock::now() + 5s;
+                  const Deadline deadline(5s);
                   if (line_->ReadUntil(req.data(), 5, deadline) < 5) return;
                   const std::size_t size = GetU16(&req[3]) + FrameOverhead(GetU16(&req[1]));
                   line_->ReadUntil(req.data() + 5, size - 5, deadline);

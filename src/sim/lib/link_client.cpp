@@ -22,7 +22,7 @@ void LinkClient::TraceBytes(const char* dir, std::span<const std::uint8_t> bytes
 void LinkClient::DropStale() {
     std::uint8_t junk[kFrameSize];
     std::size_t n;
-    while ((n = line_.ReadUntil(junk, sizeof junk, SimTransport::Clock::now())) > 0)
+    while ((n = line_.ReadUntil(junk, sizeof junk, Deadline(std::chrono::milliseconds(0)))) > 0)
         TraceBytes("<< (late)", std::span(junk, n));
 }
 
@@ -69,7 +69,7 @@ void LinkClient::Send(const Request& request, SendStyle style) {
 
 std::optional<Reply> LinkClient::Receive(std::uint16_t replyCode, const std::string& step) {
     std::uint8_t buf[kFrameSize];
-    const auto deadline = SimTransport::Clock::now() + options_.ReplyTimeout;
+    const Deadline deadline(options_.ReplyTimeout);
     std::size_t got = line_.ReadUntil(buf, 5, deadline);
     if (got == 0) return std::nullopt;
     if (got < 5) {
@@ -111,7 +111,7 @@ Reply LinkClient::Expect(const Request& request, const std::string& step, std::u
 void LinkClient::ExpectNoReply(const Request& request, const std::string& step, SendStyle style) {
     Send(request, style);
     std::uint8_t buf[kFrameSize];
-    std::size_t got = line_.ReadUntil(buf, sizeof buf, SimTransport::Clock::now() + options_.Quiet);
+    std::size_t got = line_.ReadUntil(buf, sizeof buf, Deadline(options_.Quiet));
     if (got) {
         TraceBytes("<<", std::span(buf, got));
         throw SimError(step, "no reply", HexBytes(std::span(buf, got)));
@@ -120,7 +120,7 @@ void LinkClient::ExpectNoReply(const Request& request, const std::string& step, 
 
 Reply LinkClient::Poll(std::uint16_t polledCode, const std::string& step,
                        std::initializer_list<std::uint8_t> working) {
-    const auto limit = SimTransport::Clock::now() + options_.PollLimit;
+    const Deadline limit(options_.PollLimit);
     const Request repeat = RequestBuilder::Repeat();
     for (;;) {
         std::optional<Reply> r;
@@ -133,7 +133,7 @@ Reply LinkClient::Poll(std::uint16_t polledCode, const std::string& step,
         for (std::uint8_t w : working)
             busy = busy || (r->Len == 1 && r->Status == w);
         if (!busy) return *r;
-        if (SimTransport::Clock::now() > limit)
+        if (limit.Expired())
             throw SimError(step,
                            "a final answer within " + std::to_string(options_.PollLimit.count()) + " ms",
                            HexBytes(r->Wire) + " still");

@@ -5,6 +5,8 @@
 // tty, or a COM port on Windows). All OS calls of the simulator live in
 // sim_transport_posix.cpp (terminal settings from platform/raw_terminal.h) and
 // sim_transport_win32.cpp (the core's serial device).
+#include "common/deadline.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -13,8 +15,6 @@
 
 class SimTransport {
   public:
-    using Clock = std::chrono::steady_clock;
-
     // Whether this system has pseudo terminals (Windows has none).
     static bool HasPty();
     // A new pty in raw mode. The simulator keeps a descriptor of the slave open
@@ -39,7 +39,7 @@ class SimTransport {
     void Drain();
     // Reads what arrives until `count` bytes are in or the deadline passes;
     // returns the number read.
-    std::size_t ReadUntil(std::uint8_t* bytes, std::size_t count, Clock::time_point deadline);
+    std::size_t ReadUntil(std::uint8_t* bytes, std::size_t count, const Deadline& deadline);
     // Drops whatever waits in both directions.
     void Flush();
     // Switches a device to another speed; a pty has none and ignores it.

@@ -20,10 +20,8 @@ namespace {
     throw SimError(step, what, std::strerror(errno));
 }
 
-int PollMs(SimTransport::Clock::time_point deadline) {
-    auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SimTransport::Clock::now()).count();
-    return left <= 0 ? 0 : static_cast<int>(left) + 1;
+int PollMs(const Deadline& deadline) {
+    return static_cast<int>(deadline.Remaining().count());
 }
 
 // Runs a terminal setting from the platform layer, reporting its failure as
@@ -103,7 +101,7 @@ void SimTransport::Drain() {
     if (!isPty_) DrainTerminal(os_->Fd);
 }
 
-std::size_t SimTransport::ReadUntil(std::uint8_t* bytes, std::size_t count, Clock::time_point deadline) {
+std::size_t SimTransport::ReadUntil(std::uint8_t* bytes, std::size_t count, const Deadline& deadline) {
     std::size_t got = 0;
     while (got < count) {
         ssize_t n = ::read(os_->Fd, bytes + got, count - got);
@@ -113,7 +111,7 @@ std::size_t SimTransport::ReadUntil(std::uint8_t* bytes, std::size_t count, Cloc
         }
         if (n < 0 && errno != EAGAIN && errno != EINTR && errno != EIO)
             ThrowOs("read", "the archiver's reply");
-        if (Clock::now() >= deadline) break;
+        if (deadline.Expired()) break;
         pollfd p{os_->Fd, POLLIN, 0};
         int r = ::poll(&p, 1, PollMs(deadline));
         // A master whose slave nobody holds reports a hang-up at once; wait a

@@ -77,7 +77,7 @@ void SimTransport::Drain() {
     // anything the link times.
 }
 
-std::size_t SimTransport::ReadUntil(std::uint8_t* bytes, std::size_t count, Clock::time_point deadline) {
+std::size_t SimTransport::ReadUntil(std::uint8_t* bytes, std::size_t count, const Deadline& deadline) {
     std::size_t got = 0;
     while (got < count) {
         // Read only what the driver counts as waiting: a read of an empty
@@ -93,7 +93,7 @@ std::size_t SimTransport::ReadUntil(std::uint8_t* bytes, std::size_t count, Cloc
             got += static_cast<std::size_t>(n);
             continue;
         }
-        if (Clock::now() >= deadline) break;
+        if (deadline.Expired()) break;
         std::this_thread::sleep_for(kReadPollInterval);
     }
     return got;
