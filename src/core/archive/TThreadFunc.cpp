@@ -2,7 +2,7 @@
 
 #include "archive/job_steps.h"
 #include "archive/key_records.h"
-#include "platform/detached_thread.h"
+#include "platform/system_thread.h"
 
 #include <system_error>
 

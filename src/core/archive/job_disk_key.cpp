@@ -6,6 +6,7 @@
 #include "archive/key_files.h"
 #include "archive/report_listing.h"
 #include "common/text.h"
+#include "platform/system_thread.h"
 
 #include <condition_variable>
 #include <exception>
@@ -14,7 +15,6 @@
 #include <string>
 #include <string_view>
 #include <system_error>
-#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -81,7 +81,7 @@ class KeyFilePrefetch {
             std::lock_guard lock(mutex_);
             stop_ = true;
         }
-        reader_.join();
+        reader_.Join();
     }
 
     KeyFilePrefetch(const KeyFilePrefetch&) = delete;
@@ -124,7 +124,7 @@ class KeyFilePrefetch {
     std::condition_variable ready_;
     std::size_t done_ = 0; // slots filled, in order
     bool stop_ = false;
-    std::thread reader_;
+    SystemThread reader_;
 };
 
 } // namespace

@@ -3,22 +3,22 @@
 #include "link/TComPort.h"
 
 #include "platform/serial_device.h"
+#include "platform/system_thread.h"
 #include "platform/thread_priority.h"
 
 #include <atomic>
 #include <cerrno>
-#include <thread>
 
 // One opening of the device: it and its event thread live and end together.
 struct TComPortSession {
     std::unique_ptr<SerialDevice> device;
-    std::thread thread;
+    SystemThread thread;
     std::atomic<bool> stop{false};
 
     ~TComPortSession() {
         // The last reference can only be the event thread's own when the
         // owner went away from inside a handler; nobody is left to join it.
-        if (thread.joinable()) thread.detach();
+        if (thread.Joinable()) thread.Detach();
     }
 };
 
@@ -68,7 +68,7 @@ int Niceness(TThreadPriority priority) {
 
 void JoinAll(std::vector<std::shared_ptr<TComPortSession>>& sessions) {
     for (auto& s : sessions)
-        if (s->thread.joinable() && s->thread.get_id() != std::this_thread::get_id()) s->thread.join();
+        if (s->thread.Joinable() && !s->thread.IsCurrent()) s->thread.Join();
 }
 
 } // namespace
@@ -131,7 +131,7 @@ void TComPort::Open() {
     eventError_ = nullptr;
     session_ = session;
     TThreadPriority priority = priority_;
-    session->thread = std::thread([this, session, priority] {
+    session->thread = SystemThread([this, session, priority] {
         if (priority != TThreadPriority::tpNormal) SetCurrentThreadNiceness(Niceness(priority));
         EventLoop(session);
     });
@@ -207,7 +207,7 @@ void TComPort::Close() {
     }
     session->stop = true;
     session->device->RequestStop();
-    if (session->thread.get_id() == std::this_thread::get_id()) {
+    if (session->thread.IsCurrent()) {
         // Closed from a handler on the event thread itself: it ends as soon as
         // the handler returns; the device is released when it is joined.
         std::lock_guard lock(mutex_);
@@ -215,7 +215,7 @@ void TComPort::Close() {
         return;
     }
     // Never joined while holding mutex_: the handler may be using the port.
-    session->thread.join();
+    session->thread.Join();
 }
 
 bool TComPort::Connected() const {

@@ -61,7 +61,7 @@ TQor_Arhiver::TQor_Arhiver(TQor_Params& aParams, TQor_ArhiverOptions options)
     fComPort->OnHangup = [this](TCustomComPort&) { PortHungUp(); };
 
     // The "hidden window": the loop thread for the timer and device changes.
-    fLoop = std::thread([this] { LoopThread(); });
+    fLoop = SystemThread([this] { LoopThread(); });
 
     if (fOptions.WatchDevices) {
         try {
@@ -194,7 +194,7 @@ TQor_Arhiver::~TQor_Arhiver() {
         fLoopStop = true;
     }
     fLoopWake.notify_all();
-    if (fLoop.joinable()) fLoop.join();
+    if (fLoop.Joinable()) fLoop.Join();
     try {
         std::lock_guard lk(fPortLock);
         fComPort->Close();

@@ -30,6 +30,7 @@
 #include "link/TCustomComPort.h"
 #include "link/link_frame.h"
 #include "platform/clock.h"
+#include "platform/system_thread.h"
 
 #include <atomic>
 #include <chrono>
@@ -40,7 +41,6 @@
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 
 class TQor_Params;
 class DeviceWatch;
@@ -310,5 +310,5 @@ class TQor_Arhiver {
     bool fDevChangePending = false;
     bool fTimerArmed = false;
     std::chrono::steady_clock::time_point fTimerDeadline{};
-    std::thread fLoop;
+    SystemThread fLoop;
 };

@@ -3,13 +3,13 @@
 // window registers for the arrival and removal of COM port interfaces; the
 // broadcast DBT_DEVNODES_CHANGED is taken too where it arrives.
 #include "platform/device_watch.h"
+#include "platform/system_thread.h"
 
 #include <windows.h>
 
 #include <dbt.h>
 
 #include <future>
-#include <thread>
 
 namespace {
 // The device interface class of COM ports.
@@ -21,7 +21,7 @@ constexpr wchar_t kClassName[] = L"BrantovelDeviceWatch";
 
 struct DeviceWatch::Impl {
     std::function<void()> OnChange;
-    std::thread Thread;
+    SystemThread Thread;
     DWORD ThreadId = 0;
 
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -72,13 +72,13 @@ DeviceWatch::DeviceWatch(std::function<void()> onChange, std::string /*watchedPa
     impl_->OnChange = std::move(onChange);
     std::promise<void> started;
     auto ready = started.get_future();
-    impl_->Thread = std::thread([this, &started] { impl_->Run(started); });
+    impl_->Thread = SystemThread([this, &started] { impl_->Run(started); });
     ready.wait();
 }
 
 DeviceWatch::~DeviceWatch() {
     ::PostThreadMessageW(impl_->ThreadId, kStopMessage, 0, 0);
-    impl_->Thread.join();
+    impl_->Thread.Join();
 }
 
 // COM ports are named, not found in a folder: every port's changes are seen.
