@@ -11,14 +11,7 @@
 # Runs in the Wine prefix of $WINEPREFIX, whose server is already up.
 set -euo pipefail
 cli_exe=$1 linux=$2 com=$3 link=$4
-wine=/usr/lib/wine/wine64
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/e2e_common.sh"
 
 session=(--reports 5 --mode 2 --date 2012-02-25 --printer "ABC 12345678" --disk 7)
 
@@ -46,17 +39,6 @@ finish_sim() {
     exit 1
   fi
   tail -1 "$work/sim.out"
-}
-
-# Stops an archiver as Ctrl+C does, and waits for it.
-stop() {
-  kill -INT "$1"
-  for _ in $(seq 50); do
-    kill -0 "$1" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill "$1" 2>/dev/null || true
-  wait "$1" 2>/dev/null || true
 }
 
 # The reference: the Linux archiver keeps the session.
