@@ -1,6 +1,7 @@
 #include "platform/system_thread.h"
 
 #include <exception>
+#include <system_error>
 #include <thread>
 
 struct SystemThread::Impl {
@@ -34,9 +35,14 @@ bool SystemThread::IsCurrent() const noexcept {
 }
 
 void SystemThread::Join() {
+    if (!impl_)
+        throw std::system_error(std::make_error_code(std::errc::invalid_argument), "cannot join this thread");
     impl_->Thread.join();
 }
 
 void SystemThread::Detach() {
+    if (!impl_)
+        throw std::system_error(std::make_error_code(std::errc::invalid_argument),
+                                "cannot detach this thread");
     impl_->Thread.detach();
 }
