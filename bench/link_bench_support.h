@@ -7,6 +7,7 @@
 // one thread waits in poll() on the pty's slave, reads until a whole request of
 // the given size is in, and writes a reply of the given size. Whatever the
 // archiver takes beyond that is its own cost.
+#include "common/deadline.h"
 #include "link_client.h"
 #include "platform/raw_terminal.h"
 #include "platform/thread_priority.h"
@@ -143,8 +144,9 @@ class EchoPeer {
 inline double TimedExchange(SimTransport& line, const std::vector<std::uint8_t>& request, std::uint8_t* reply,
                             std::size_t replySize) {
     const auto start = Clock::now();
+    const Deadline deadline(std::chrono::seconds(1));
     line.Write(request.data(), request.size());
-    const std::size_t got = line.ReadUntil(reply, replySize, start + std::chrono::seconds(1));
+    const std::size_t got = line.ReadUntil(reply, replySize, deadline);
     const auto done = Clock::now();
     if (got != replySize)
         throw std::runtime_error("reply of " + std::to_string(replySize) + " bytes expected, " +
