@@ -39,18 +39,19 @@ TEST(RegistryHive, ValueKindsAndDeletion) {
                                               "\"bin\"=hex:01,ff\n"
                                               "\"multi\"=hex(7):41,00,00,00,00,00\n"
                                               "\"dw\"=hex(4):0a,00,00,00\n"
-                                              "\"bad\"=dword:xyz\n");
+                                              "; a comment\n"
+                                              "\"gone\"=-\n");
     EXPECT_EQ(hive.ReadValue(kKey, "")->Text, "default");
     EXPECT_EQ(hive.ReadValue(kKey, "bin")->Type, TRegDataType::rdBinary);
     EXPECT_EQ(hive.ReadValue(kKey, "bin")->Bytes, (std::vector<std::uint8_t>{1, 0xFF}));
     EXPECT_EQ(hive.ReadValue(kKey, "multi")->Type, TRegDataType::rdUnknown);
     EXPECT_EQ(hive.ReadValue(kKey, "dw")->Number, 10u);
-    EXPECT_FALSE(hive.ReadValue(kKey, "bad")) << "a line that is not understood is kept, not read";
+    EXPECT_FALSE(hive.ReadValue(kKey, "gone")) << "a deletion mark is kept, not read";
     EXPECT_EQ(hive.ValueNames(kKey), (std::vector<std::string>{"", "bin", "multi", "dw"}));
     EXPECT_TRUE(hive.DeleteValue(kKey, "BIN"));
     EXPECT_FALSE(hive.DeleteValue(kKey, "bin"));
     EXPECT_EQ(hive.Serialize().find("bin"), std::string::npos);
-    EXPECT_NE(hive.Serialize().find("\"bad\"=dword:xyz\n"), std::string::npos);
+    EXPECT_NE(hive.Serialize().find("; a comment\n\"gone\"=-\n"), std::string::npos);
     EXPECT_FALSE(hive.KeyExists(kKey + "\\Sub"));
     hive.CreateKey(kKey + "\\Sub");
     EXPECT_TRUE(hive.KeyExists(kKey + "\\sub"));
@@ -63,6 +64,33 @@ TEST(RegistryHive, AFileWithoutLineEndAtItsEndTakesNewValues) {
     hive.WriteString(kKey + "\\Sub", "c", "3");
     EXPECT_EQ(hive.Serialize(), "Windows Registry Editor Version 5.00\n\n[" + kKey +
                                     "]\n\"a\"=\"1\"\n\"b\"=\"2\"\n\n[" + kKey + "\\Sub]\n\"c\"=\"3\"\n");
+}
+
+// A damaged line is an error that names it: reading on would give the
+// setting its default in silence (a cut archive path became the default folder).
+TEST(RegistryHive, DamagedLinesAreErrorsNamingTheirLine) {
+    const std::string head = "Windows Registry Editor Version 5.00\n\n[" + kKey + "]\n\"a\"=\"1\"\n";
+    const std::string lines[] = {
+        "\"Archives\"=\"/srv/arch/",     // text cut short
+        "\"Archives\"=\"/srv/arch/\"x",  // something after the text
+        "\"n\"=dword:xyz",               // no number
+        "\"n\"=dword:123456789",         // more than 32 bits
+        "\"b\"=hex:0g",                  // no hex byte
+        "\"b\"=hex:01,\\",               // a continuation running into the next value
+        "\"Archives",                    // a name cut short
+        "[HKEY_LOCAL_MACHINE\\SOFTWARE", // a key cut short
+        "garbage",
+    };
+    for (const std::string& line : lines) {
+        try {
+            TRegistryHive::Parse(head + line + "\n\"z\"=\"2\"\n");
+            ADD_FAILURE() << line << " was taken";
+        } catch (const ERegistrySyntax& e) {
+            EXPECT_EQ(e.Line(), 5u) << line;
+        }
+    }
+    EXPECT_THROW(TRegistryHive::Parse("Windows Registry Editor Version 5.00\n\"a\"=\"1\"\n"), ERegistrySyntax)
+        << "a value outside any key";
 }
 
 TEST(RegistryHive, TextThatIsNoHiveIsRefused) {

@@ -79,3 +79,27 @@ std::size_t RemoveAtomicWriteLeftovers(const std::filesystem::path& folder) {
         if (std::filesystem::remove(file, ec)) ++removed;
     return removed;
 }
+
+std::size_t RemoveAtomicWriteLeftoversOf(const std::filesystem::path& target) {
+    char own[kProcessDigits + 1];
+    std::snprintf(own, sizeof own, "%016llx", ProcessPart());
+    const std::string targetName = target.filename().string();
+    const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
+    std::vector<std::filesystem::path> leftovers;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        const auto part = ProcessPartOf(name);
+        // The name is the target's, a dot, then the process part: nothing else.
+        const std::string prefix = targetName + ".";
+        if (!part || *part == own || name.compare(0, prefix.size(), prefix) != 0 ||
+            name.find('.', prefix.size()) != name.size() - kTemporaryEnd.size())
+            continue;
+        if (it->is_regular_file(ec)) leftovers.push_back(it->path());
+        ec.clear();
+    }
+    std::size_t removed = 0;
+    for (const auto& file : leftovers)
+        if (std::filesystem::remove(file, ec)) ++removed;
+    return removed;
+}

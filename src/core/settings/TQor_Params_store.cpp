@@ -42,6 +42,7 @@ constexpr std::string_view kOptions = "Options";
 constexpr std::string_view kCurrent = "Current cash register";
 constexpr std::string_view kPeriod = "Options\\Peroid reports";
 constexpr std::string_view kSearch = "Options\\Search sales";
+constexpr std::string_view kFreeSpaceName = "Minimal free disk space";
 
 // The stored values in the order in which they are read and written.
 const std::array<TSettingDef, 28> kSettings{{
@@ -49,8 +50,8 @@ const std::array<TSettingDef, 28> kSettings{{
     {kDirectories, "Reports", "Reports", TKind::Text, &P::FReportsDir, TDefault::ReportsFolder},
     {kOptions, "COM port", "COM Port", TKind::Text, &P::fComPort},
     {kOptions,
-     "Minimal free disk space",
-     "Minimal free disk space",
+     kFreeSpaceName,
+     kFreeSpaceName,
      TKind::Integer,
      &P::FFreeDiskSpace,
      TDefault::Constant,
@@ -182,6 +183,7 @@ void TQor_Params::ReadParams() {
     // A store that may not be opened with full access reads as empty: every
     // setting takes its default.
     TRegistryFile store(env_.RegistryFile);
+    store.RemoveSaveLeftovers(); // of saves a crash cut short
     const TRegistryHive hive = store.OpenWritable() ? store.Load() : TRegistryHive{};
 
     FFreeDiskSpace = kDefaultFreeDiskSpace;
@@ -212,6 +214,14 @@ void TQor_Params::ReadParams() {
             break;
         }
     }
+
+    // A negative minimum (such as dword:ffffffff) would turn the free-space
+    // check of the disk command off without a word.
+    if (FFreeDiskSpace < 0)
+        throw ERegistryException(
+            (env_.RegistryFile.empty() ? std::string(kSettingsKey) : env_.RegistryFile.string()) + ": \"" +
+            std::string(kFreeSpaceName) + "\" in [" + KeyPath(kOptions) +
+            "] is out of range: " + std::to_string(FFreeDiskSpace) + " (0 to 2147483647 megabytes)");
 
     // Only the entry's name counts; its command is not looked at.
     TAutostartFolder run(env_.AutostartDir);

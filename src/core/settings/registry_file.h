@@ -6,6 +6,7 @@
 // and a crash never leaves a torn file.
 #include "settings/registry_hive.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string_view>
@@ -27,7 +28,9 @@ class TRegistryFile {
     bool OpenWritable() const;
 
     // The hive as it is now on disk; an empty hive when there is no file.
-    // Throws ERegistryException when the file cannot be read or is no hive.
+    // Throws ERegistryException when the file cannot be read, is no regular
+    // file, is larger than any settings file (1 MiB), or is no hive; a damaged
+    // line is named as "FILE:LINE: reason".
     TRegistryHive Load() const;
 
     // Under the store's lock: re-reads the hive, lets `change` modify it and
@@ -35,6 +38,16 @@ class TRegistryFile {
     // the file is then unchanged.
     void Update(const std::function<void(TRegistryHive&)>& change) const;
 
+    // Deletes the temporary files of saves that a crash cut short (under the
+    // store's lock, so no save going on is touched). Returns how many went.
+    std::size_t RemoveSaveLeftovers() const;
+
+    // The file that is read and replaced: the path with its symbolic links
+    // followed, so that a link stays a link and its target takes the change.
+    std::filesystem::path Target() const;
+
   private:
+    std::filesystem::path LockFile() const;
+
     std::filesystem::path path_;
 };

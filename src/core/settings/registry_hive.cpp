@@ -175,6 +175,26 @@ bool ParseValueEntry(std::string_view line, std::string& name, TRegValue& v) {
     return ParseData(TrimLeft(rest.substr(1)), v);
 }
 
+// "name"=- : the format's mark for a deleted value; kept as it stands.
+bool IsDeletionMark(std::string_view line) {
+    std::string name;
+    std::size_t pos = 0;
+    if (!line.empty() && line.front() == '@') {
+        pos = 1;
+    } else {
+        pos = ParseQuoted(line, name);
+        if (pos == std::string_view::npos) return false;
+    }
+    auto rest = TrimLeft(line.substr(pos));
+    return !rest.empty() && rest.front() == '=' && TrimLeft(TrimRight(rest.substr(1))) == "-";
+}
+
+// The start of a bad line for an error message.
+std::string Excerpt(std::string_view line) {
+    constexpr std::size_t kMost = 80;
+    return line.size() <= kMost ? std::string(line) : std::string(line.substr(0, kMost)) + "...";
+}
+
 bool SameData(const TRegValue& a, const TRegValue& b) {
     if (a.Type != b.Type) return false;
     switch (a.Type) {
@@ -249,13 +269,22 @@ TRegistryHive TRegistryHive::Parse(std::string_view text) {
             section = &hive.sections_.back();
             continue;
         }
+        const std::size_t lineNumber = i + 1;
+        const bool isValue = !content.empty() && (content.front() == '"' || content.front() == '@');
+        // Blank lines and comments are kept; any other line that is neither a
+        // key nor a value is damage (a cut or hand-edited file), and reading on
+        // would silently give defaults in place of what was meant.
+        if (!isValue && !trimmed.empty() && TrimLeft(trimmed).front() != ';')
+            throw ERegistrySyntax(lineNumber, "neither a key, a value nor a comment: " + Excerpt(trimmed));
         if (!section) {
+            if (isValue)
+                throw ERegistrySyntax(lineNumber, "a value before the first key: " + Excerpt(trimmed));
             hive.preamble_ += raw;
             continue;
         }
         Item item;
         item.Raw = std::string(raw);
-        if (!content.empty() && (content.front() == '"' || content.front() == '@')) {
+        if (isValue) {
             // Hex data may go on over several lines, each but the last ending in '\'.
             std::string joined(trimmed);
             while (!joined.empty() && joined.back() == '\\' && joined.find("=hex") != std::string::npos &&
@@ -266,6 +295,8 @@ TRegistryHive TRegistryHive::Parse(std::string_view text) {
                 joined += TrimLeft(TrimRight(LineContent(lines[i])));
             }
             item.IsValue = ParseValueEntry(joined, item.Name, item.Value);
+            if (!item.IsValue && !IsDeletionMark(joined))
+                throw ERegistrySyntax(lineNumber, "not a value of the registry format: " + Excerpt(joined));
         }
         section->Items.push_back(std::move(item));
     }

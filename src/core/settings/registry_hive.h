@@ -25,6 +25,20 @@ class ERegistryException : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// A line of a hive file that the format does not allow (a text cut short, a
+// damaged number): reading stops, so that no setting silently takes its default.
+class ERegistrySyntax : public ERegistryException {
+  public:
+    ERegistrySyntax(std::size_t line, const std::string& reason)
+        : ERegistryException("line " + std::to_string(line) + ": " + reason), line_(line), reason_(reason) {}
+    std::size_t Line() const { return line_; }
+    const std::string& Reason() const { return reason_; }
+
+  private:
+    std::size_t line_;
+    std::string reason_;
+};
+
 enum class TRegDataType { rdUnknown, rdString, rdExpandString, rdInteger, rdBinary };
 
 struct TRegValue {
@@ -41,7 +55,9 @@ class TRegistryHive {
     TRegistryHive();
     // Parses a hive file's text. An empty text is an empty hive; a text that
     // does not begin with the format's header throws ERegistryException, so a
-    // file that is not a hive is never overwritten.
+    // file that is not a hive is never overwritten. Blank lines, comments (";"),
+    // deletion marks ("name"=-) and value types this program does not use are
+    // kept; any other line that is no key and no value throws ERegistrySyntax.
     static TRegistryHive Parse(std::string_view text);
     // The file text: unchanged lines as they were read, changed values in the
     // format's form, new keys and values appended.
