@@ -33,10 +33,13 @@ TSingleInstance::~TSingleInstance() {
 }
 
 bool TSingleInstance::Acquire() {
-    std::error_code ec;
-    std::filesystem::create_directories(lockFile_.parent_path(), ec);
-    if (!ec && lockFile_.parent_path().filename().string().rfind("brantovel-", 0) == 0)
-        std::filesystem::permissions(lockFile_.parent_path(), std::filesystem::perms::owner_all, ec);
+    try {
+        // Another user must not be able to make or enter the folder first and
+        // hold the lock: the program would then end as "already running".
+        EnsurePrivateFolder(lockFile_.parent_path());
+    } catch (const std::exception& e) {
+        throw std::runtime_error("Cannot take the instance lock " + lockFile_.string() + ": " + e.what());
+    }
     try {
         if (record_.CheckPreviousInstance(0, key_, 1, lockFile_.parent_path())) return false;
     } catch (const std::system_error& e) {

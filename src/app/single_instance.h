@@ -18,13 +18,15 @@ class TSingleInstance : public QObject {
     Q_OBJECT
   public:
     // `key`: the instance key (every "|" is removed to form the file names).
-    // `folder`: where the lock file and the socket lie; empty: $XDG_RUNTIME_DIR,
-    // else a folder of this user below the system's temporary folder.
+    // `folder`: where the lock file and the socket lie; empty: the user's
+    // private runtime folder, else a private folder in the user's cache
+    // (DefaultInstanceFolder). Acquire makes it private to the user.
     explicit TSingleInstance(const QString& key, std::filesystem::path folder = {});
     ~TSingleInstance() override; // releases the lock and removes the socket
 
     // Takes the lock; false when another process holds it (an instance runs).
-    // Throws when the lock file cannot be created.
+    // Throws when the folder is no private folder of this user (a link, or a
+    // folder of another user) or the lock file cannot be created.
     bool Acquire();
 
     // In the second process: asks the running instance to come forward.

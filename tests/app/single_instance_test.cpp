@@ -10,8 +10,13 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <fstream>
+#include <optional>
 #include <thread>
 
 TEST(SingleInstance, TheSecondIsRefusedAndAsksTheFirstToComeForward) {
@@ -74,6 +79,8 @@ TEST(SingleInstance, TheProgramRunsOncePerUserAndAgainAfterAnEndOrACrash) {
     AppFixture fx;
     fx.Store([](TQor_Params&) {});
     TempDir runtime;
+    // As the system makes it: only a private runtime folder of the user serves.
+    std::filesystem::permissions(runtime.path(), std::filesystem::perms::owner_all);
     const char* oldRuntime = getenv("XDG_RUNTIME_DIR");
     const std::string savedRuntime = oldRuntime ? oldRuntime : "";
     ProgramRun run{fx, runtime.path()};
@@ -127,4 +134,112 @@ TEST(SingleInstance, ALaterStartOpensTheRunningOnesMenu) {
     ASSERT_TRUE(later.AskFirstToComeForward());
     EXPECT_TRUE(QTest::qWaitFor([&] { return form->trayPopup->isVisible(); }, 5000));
     form->trayPopup->close();
+}
+
+namespace {
+// Sets an environment variable for one scope (empty `value`: unset).
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = getenv(name)) old_ = old;
+        if (value.empty())
+            unsetenv(name);
+        else
+            setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+} // namespace
+
+// Without a runtime folder of this user, the lock lies in a private folder of
+// the user's cache, never in a folder of the shared temporary folder that
+// another user could make first.
+TEST(SingleInstance, TheLockFolderIsAlwaysPrivateToTheUser) {
+    namespace fs = std::filesystem;
+    TempDir home;
+    const fs::path cache = home.path() / "cache";
+    const fs::path runtime = home.path() / "runtime";
+    fs::create_directories(runtime);
+    ScopedEnv cacheHome("XDG_CACHE_HOME", cache.string());
+    struct Case {
+        const char* what;
+        std::string runtimeDir;
+        fs::perms mode;
+        bool otherOwner;
+        fs::path expected;
+    };
+    const Case cases[] = {
+        {"private runtime folder", runtime.string(), fs::perms::owner_all, false, runtime},
+        {"no runtime folder", "", fs::perms::owner_all, false, cache / "brantovel"},
+        {"runtime folder others may enter", runtime.string(), fs::perms::all, false, cache / "brantovel"},
+        {"runtime folder of another user", runtime.string(), fs::perms::owner_all, true, cache / "brantovel"},
+    };
+    for (const Case& c : cases) {
+        fs::permissions(runtime, c.mode);
+        ASSERT_EQ(::chown(runtime.c_str(), c.otherOwner ? 65534 : ::geteuid(), static_cast<gid_t>(-1)), 0);
+        ScopedEnv runtimeDir("XDG_RUNTIME_DIR", c.runtimeDir);
+        EXPECT_EQ(DefaultInstanceFolder(), c.expected) << c.what;
+    }
+}
+
+TEST(SingleInstance, OnlyAPrivateFolderOfThisUserHoldsTheLock) {
+    namespace fs = std::filesystem;
+    TempDir home;
+    const fs::path mine = home.path() / "mine";
+    fs::create_directories(mine);
+    fs::permissions(mine, fs::perms::all);
+    EnsurePrivateFolder(mine);
+    EXPECT_EQ(fs::status(mine).permissions(), fs::perms::owner_all) << "others lose their access";
+    EnsurePrivateFolder(home.path() / "new" / "folder");
+    EXPECT_EQ(fs::status(home.path() / "new" / "folder").permissions() & fs::perms::all,
+              fs::perms::owner_all);
+
+    const fs::path theirs = home.path() / "theirs";
+    fs::create_directories(theirs);
+    fs::permissions(theirs, fs::perms::owner_all);
+    ASSERT_EQ(::chown(theirs.c_str(), 65534, 65534), 0);
+    fs::create_directory_symlink(mine, home.path() / "link");
+    std::ofstream(home.path() / "file") << "x";
+    for (const fs::path& bad : {theirs, home.path() / "link", home.path() / "file"})
+        EXPECT_THROW(EnsurePrivateFolder(bad), std::runtime_error) << bad;
+}
+
+// Another user made the shared temporary folder's lock folder first and holds
+// the lock in it: the program still starts (it once ended as "already running").
+TEST(SingleInstance, ALockSquattedInTheTemporaryFolderDoesNotStopTheProgram) {
+    namespace fs = std::filesystem;
+    AppFixture fx;
+    fx.Store([](TQor_Params&) {});
+    const fs::path shared = fx.home.path() / "tmp";
+    const fs::path squatted = shared / ("brantovel-" + std::to_string(::getuid()));
+    fs::create_directories(squatted);
+    const fs::path lock = squatted / "kelvostrabrantovelC0267338-C6A7-4DA8-803E-775F013E9977.lock";
+    const int held = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    fs::permissions(squatted, fs::perms::all);
+    ASSERT_EQ(::chown(squatted.c_str(), 65534, 65534), 0);
+
+    ScopedEnv tmp("TMPDIR", shared.string());
+    ScopedEnv runtime("XDG_RUNTIME_DIR", "");
+    ScopedEnv cache("XDG_CACHE_HOME", (fx.home.path() / "cache").string());
+    ProgramRun run{fx, fx.home.path() / "cache" / "brantovel"};
+    unsetenv("XDG_RUNTIME_DIR"); // Start() sets it; this program must run without one
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ChildProcess program(std::string(BRANTOVEL_BINARY_DIR) + "/brantovel",
+                         {"--registry", fx.Registry().string()}, fx.home.path() / "program.log");
+    EXPECT_TRUE(run.WaitListening()) << program.Output();
+    EXPECT_TRUE(program.Running()) << program.Output();
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(std::chrono::seconds(10)), 0) << program.Output();
+    ::close(held);
 }

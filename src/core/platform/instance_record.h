@@ -22,10 +22,18 @@ std::string InstanceRecordName(std::string_view key);
 // `lockFolder` (the current folder when empty).
 std::filesystem::path InstanceLockFile(std::string_view key, const std::filesystem::path& lockFolder);
 
-// Where the tray application keeps its lock file: $XDG_RUNTIME_DIR, else a
-// folder of this user below the system's temporary folder, so that other
-// users' instances never count.
+// Where the tray application keeps its lock file: $XDG_RUNTIME_DIR when it is
+// a folder of this user that no one else may enter, else the folder
+// "brantovel" in the user's cache folder ($XDG_CACHE_HOME, ~/.cache). Never a
+// shared folder such as /tmp, where another user could make the folder first
+// and hold the lock. Changes nothing on disk.
 std::filesystem::path DefaultInstanceFolder();
+
+// Makes `folder` (with its parents) when missing and ensures that only this
+// user may enter it: a folder of this user loses any access of others; a
+// link, a file, or a folder of another user throws std::runtime_error naming
+// the reason. (Windows: the record is session-wide and needs no folder.)
+void EnsurePrivateFolder(const std::filesystem::path& folder);
 
 // Whether an instance is counted in the record now, without counting the
 // caller (a lock file that does not exist: none). Throws std::system_error

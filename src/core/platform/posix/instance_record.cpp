@@ -3,11 +3,14 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 struct TInstanceRecord::Impl {
@@ -66,9 +69,45 @@ bool TInstanceRecord::CheckPreviousInstance(std::uintptr_t, std::string_view key
     return false;
 }
 
+namespace {
+// Whether `folder` is a folder (not a link) of this user that others may not enter.
+bool IsPrivateFolderOfThisUser(const std::filesystem::path& folder) {
+    struct stat st {};
+    return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 077) == 0;
+}
+
+std::filesystem::path HomeFolder() {
+    if (const char* home = std::getenv("HOME"); home && *home) return home;
+    if (const passwd* pw = ::getpwuid(::geteuid()); pw && pw->pw_dir) return pw->pw_dir;
+    throw std::runtime_error("no home folder is known for this user");
+}
+} // namespace
+
 std::filesystem::path DefaultInstanceFolder() {
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) return runtime;
-    return std::filesystem::temp_directory_path() / ("brantovel-" + std::to_string(::getuid()));
+    // A runtime folder of another user (as kept by su or sudo) never serves.
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        runtime && *runtime && IsPrivateFolderOfThisUser(runtime))
+        return runtime;
+    const char* cache = std::getenv("XDG_CACHE_HOME");
+    if (cache && *cache && std::filesystem::path(cache).is_absolute())
+        return std::filesystem::path(cache) / "brantovel";
+    return HomeFolder() / ".cache" / "brantovel";
+}
+
+void EnsurePrivateFolder(const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec); // the check below tells what came of it
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0)
+        throw std::runtime_error(folder.string() + ": " + std::generic_category().message(errno));
+    if (!S_ISDIR(st.st_mode)) throw std::runtime_error(folder.string() + " is not a folder");
+    if (st.st_uid != ::geteuid())
+        throw std::runtime_error(folder.string() + " belongs to another user (uid " +
+                                 std::to_string(st.st_uid) + ")");
+    if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), st.st_mode & 0700) != 0)
+        throw std::runtime_error("cannot make " + folder.string() +
+                                 " private: " + std::generic_category().message(errno));
 }
 
 bool InstanceRecordHeld(std::string_view key, const std::filesystem::path& lockFolder) {

@@ -82,6 +82,8 @@ std::filesystem::path DefaultInstanceFolder() {
     return std::filesystem::temp_directory_path(); // unused: the record is session-wide
 }
 
+void EnsurePrivateFolder(const std::filesystem::path&) {} // the record needs no folder here
+
 bool InstanceRecordHeld(std::string_view key, const std::filesystem::path&) {
     HANDLE section = ::OpenFileMappingW(FILE_MAP_READ, FALSE, Widen(InstanceRecordName(key)).c_str());
     if (!section) {
