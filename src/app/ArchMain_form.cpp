@@ -43,6 +43,7 @@ TfrmMain::TfrmMain(TfrmMainSetup setup, QObject* parent) : QObject(parent) {
 TfrmMain::~TfrmMain() {
     // The archiver first (its port and threads end), then the settings object.
     fArch.reset();
+    fArchiveLock.reset();
     fParams.reset();
     delete trayPopup;
 }
@@ -133,6 +134,28 @@ void TfrmMain::FormCreate(TfrmMainSetup& setup) {
     try {
         // 3. The settings object reads the stored settings.
         fParams = std::make_unique<TQor_Params>(setup.Settings);
+        // 5, before the archiver: it reopens a part file below the archive folder
+        // and opens the port, which it may do only when the folder is there and
+        // no other process serves it (the default folder is made on first use).
+        if (!fParams->EnsureDefaultArchiveFolder()) {
+            ShowStandardError(QStringLiteral("Brak dostępu do folderu archiwizacji."));
+            fTerminate = true;
+            SetTrayIconIndex(0);
+            return;
+        }
+        try {
+            std::string archiveDir;
+            {
+                std::lock_guard lk(fParams->SettingsLock);
+                archiveDir = fParams->FArchiveDir;
+            }
+            fArchiveLock = TArchiveLock::Take(archiveDir, "brantovel");
+        } catch (const EArchiveBusy& e) {
+            ShowStandardError(QString::fromUtf8(e.what()));
+            fTerminate = true;
+            SetTrayIconIndex(0);
+            return;
+        }
         // 4. The archiver; it opens the configured port when present.
         fArch = std::make_unique<TQor_Arhiver>(*fParams, BindEvents(std::move(setup.Archiver)));
     } catch (const std::exception& e) {
@@ -145,11 +168,6 @@ void TfrmMain::FormCreate(TfrmMainSetup& setup) {
         ShowStandardError(QString::fromUtf8(e.what()));
         SetTrayIconIndex(0);
         return;
-    }
-    // 5. The archive folder (the default one is made on first use).
-    if (!fParams->EnsureDefaultArchiveFolder()) {
-        ShowStandardError(QStringLiteral("Brak dostępu do folderu archiwizacji."));
-        fTerminate = true;
     }
     // 6 and 7: the events are bound; the icon starts grey.
     SetTrayIconIndex(0);

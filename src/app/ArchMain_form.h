@@ -3,6 +3,7 @@
 // archiver, shows the link state as the tray icon and offers every function
 // through one menu.
 #include "ArchOptions_form.h"
+#include "archive/archive_lock.h"
 #include "link/TQor_Arhiver_class.h"
 #include "settings/TQor_Params_class.h"
 
@@ -98,6 +99,8 @@ class TfrmMain : public QObject {
     void FormCreate(TfrmMainSetup& setup);
 
     std::unique_ptr<TQor_Params> fParams;
+    // The archive served: held from before the archiver starts until after it ends.
+    std::shared_ptr<TArchiveLock> fArchiveLock;
     std::unique_ptr<TQor_Arhiver> fArch; // declared after fParams: freed first
     TOptionsSources fOptionsSources;
     VolumeSource* fVolumes = nullptr;

@@ -1,10 +1,10 @@
 // brantovel-cli copy-sd VOLUME: copies the disk folder of an SD card into the
 // archive of the settings, as the copy SD card dialog does.
+#include "archive/archive_lock.h"
 #include "cli_copy_tools.h"
 #include "cli_registry.h"
 #include "cli_user_interface.h"
 #include "common/part_file_control.h"
-#include "platform/instance_record.h"
 #include "platform/volumes.h"
 #include "settings/TQor_Params_class.h"
 #include "tools/CopyFromSD_model.h"
@@ -18,23 +18,22 @@ struct CopySdArgs {
     bool yes = false;
 };
 
-// The copy replaces the archive's disk folder, and a running archiver may
-// write a part file into that very folder: only the archiver itself (the tray
-// menu) can make the copy safely, so the copy is refused while one runs, be
-// it `brantovel-cli run` on these settings or the tray application.
-bool ArchiverRuns(const TSettingsEnv& env) {
-    return InstanceRecordHeld(kSingleInstanceKey, env.RegistryFile.parent_path()) ||
-           InstanceRecordHeld(kSingleInstanceKey, DefaultInstanceFolder());
-}
-
 int RunCopySd(const CliOptions& options, const CopySdArgs& args) {
     TSettingsEnv env = DefaultSettingsEnv(options.registry);
-    if (ArchiverRuns(env)) {
-        std::cerr << "brantovel-cli copy-sd: the archiver is running; stop it first, or make the copy from "
-                     "the tray menu\n";
+    TQor_Params params(std::move(env));
+    // The copy replaces the archive's disk folder, and an archiver in another
+    // process may write a part file into that very folder: only the archiver
+    // itself (the tray menu) can make the copy safely. Held for the whole copy,
+    // so that no archiver starts on the archive meanwhile.
+    std::shared_ptr<TArchiveLock> archiveLock;
+    try {
+        std::lock_guard lk(params.SettingsLock);
+        archiveLock = TArchiveLock::Take(params.FArchiveDir, "brantovel-cli copy-sd");
+    } catch (const EArchiveBusy& e) {
+        std::cerr << "brantovel-cli copy-sd: " << e.what()
+                  << " Stop that archiver first, or make the copy from its tray menu.\n";
         return 1;
     }
-    TQor_Params params(std::move(env));
     NoPartFile noArchiver; // see cli_copy_tools.h
     TCopyFromSDModel model(params, noArchiver, SystemVolumes(), UserDecimalSeparator());
     if (!model.SelectDriveRoot(args.volume)) {

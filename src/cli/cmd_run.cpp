@@ -1,5 +1,6 @@
 // brantovel-cli run: serves the printer link until SIGINT or SIGTERM, as the
 // tray application does, with every notice as one line on stderr.
+#include "archive/archive_lock.h"
 #include "cli_registry.h"
 #include "common/text.h"
 #include "link/TQor_Arhiver_class.h"
@@ -9,6 +10,7 @@
 
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -28,9 +30,10 @@ void Line(const std::string& text) {
 int Run(const CliOptions& global, const RunOptions& opt) {
     BlockStopSignals(); // before any thread starts
 
-    // One archiver per settings store: the machine's registry on Windows (the
-    // whole session), the settings file's folder elsewhere. A second one ends
-    // before it reads the settings or touches a port.
+    // One archiver per settings store (the current disk lives in it): the
+    // machine's registry on Windows (the whole session), the settings file's
+    // folder elsewhere. A second one ends before it reads the settings or
+    // touches a port. The archive's own lock follows below.
     TSettingsEnv env = DefaultSettingsEnv(global.registry);
     const std::filesystem::path lockFolder = env.RegistryFile.parent_path();
     std::error_code folderError;
@@ -53,6 +56,15 @@ int Run(const CliOptions& global, const RunOptions& opt) {
     }
     if (!params.EnsureDefaultArchiveFolder()) {
         Line("Brak dostępu do folderu archiwizacji. (" + archiveDir + ")");
+        return 1;
+    }
+    // One archiver per archive, whatever settings file started the other one;
+    // held until the archiver below has ended.
+    std::shared_ptr<TArchiveLock> archiveLock;
+    try {
+        archiveLock = TArchiveLock::Take(archiveDir, "brantovel-cli run");
+    } catch (const EArchiveBusy& e) {
+        Line(std::string(e.what()) + " This archiver ends.");
         return 1;
     }
 

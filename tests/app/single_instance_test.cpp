@@ -243,3 +243,32 @@ TEST(SingleInstance, ALockSquattedInTheTemporaryFolderDoesNotStopTheProgram) {
     EXPECT_EQ(program.Wait(std::chrono::seconds(10)), 0) << program.Output();
     ::close(held);
 }
+
+// The tray and `brantovel-cli run` on one archive once both ran (their locks
+// lay in different places): the tray now ends with the reason, before its
+// archiver touches the archive or a port.
+TEST(SingleInstance, TheProgramEndsWhenAnotherProcessServesItsArchive) {
+    AppFixture fx;
+    fx.Store([](TQor_Params&) {});
+    std::filesystem::create_directories(fx.home.path() / "service");
+    ChildProcess service(std::string(BRANTOVEL_BINARY_DIR) + "/brantovel-cli",
+                         {"--registry", (fx.home.path() / "service" / "registry.reg").string(), "run",
+                          "--archive", fx.ArchiveDir().string()},
+                         fx.home.path() / "service.log");
+    for (int i = 0; i < 500 && service.Output().find("serving") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_NE(service.Output().find("serving"), std::string::npos) << service.Output();
+
+    TSingleInstance instance(kInstanceKey, fx.home.path() / "run");
+    ASSERT_TRUE(instance.Acquire());
+    MessageBoxWatcher boxes;
+    TAppArguments args;
+    args.Registry = fx.Registry();
+    EXPECT_EQ(RunTrayApplication(*qApp, instance, args), 1);
+    ASSERT_EQ(boxes.texts.size(), 1u);
+    EXPECT_NE(boxes.texts[0].find("jest obsługiwany przez inny proces (pid "), std::string::npos)
+        << boxes.texts[0];
+    EXPECT_NE(boxes.texts[0].find("brantovel-cli run"), std::string::npos) << boxes.texts[0];
+    service.Signal(SIGTERM);
+    EXPECT_EQ(service.Wait(std::chrono::seconds(10)), 0) << service.Output();
+}

@@ -1,6 +1,6 @@
-// brantovel-cli copy-sd while an archiver serves the same archive: refused
-// before the card is even looked at.
-#include "cli_run.h"
+// The instance record that `brantovel-cli run` keeps beside its settings
+// file (one archiver per settings file). The archive's own lock, which
+// copy-sd takes, is tested in archive_lock_test.cpp.
 #include "platform/instance_record.h"
 #include "temp_dir.h"
 
@@ -17,49 +17,6 @@
 #include <thread>
 
 namespace fs = std::filesystem;
-
-namespace {
-
-using Outcome = CliOutcome;
-
-Outcome RunCopySd(const TempDir& temp, const fs::path& runtime) {
-    return RunCli("XDG_RUNTIME_DIR='" + runtime.string() + "'",
-                  "--registry '" + (temp.path() / "settings/registry.reg").string() + "' copy-sd '" +
-                      (temp.path() / "no-card").string() + "' --yes",
-                  temp.path() / "stderr.txt");
-}
-
-constexpr char kRefusal[] = "the archiver is running";
-
-} // namespace
-
-// `brantovel-cli run` holds its lock beside the settings file, the tray
-// application in the runtime folder; either one running stops the copy.
-TEST(CopySdCommand, RefusedWhileAnArchiverHoldsItsLock) {
-    enum class Holder { None, RunOnTheseSettings, TrayApplication };
-    for (Holder holder : {Holder::None, Holder::RunOnTheseSettings, Holder::TrayApplication}) {
-        SCOPED_TRACE(static_cast<int>(holder));
-        TempDir temp;
-        const fs::path settings = temp.path() / "settings";
-        const fs::path runtime = temp.path() / "run";
-        fs::create_directories(settings);
-        fs::create_directories(runtime);
-
-        TInstanceRecord archiver;
-        if (holder != Holder::None) {
-            ASSERT_FALSE(archiver.CheckPreviousInstance(
-                0, kSingleInstanceKey, 1, holder == Holder::RunOnTheseSettings ? settings : runtime));
-        }
-        EXPECT_EQ(InstanceRecordHeld(kSingleInstanceKey, settings), holder == Holder::RunOnTheseSettings);
-        EXPECT_EQ(InstanceRecordHeld(kSingleInstanceKey, runtime), holder == Holder::TrayApplication);
-
-        const Outcome outcome = RunCopySd(temp, runtime);
-        EXPECT_EQ(outcome.exitCode, 1) << outcome.output;
-        // Without an archiver the command goes on to the card (and finds none).
-        EXPECT_EQ(outcome.output.find(kRefusal) != std::string::npos, holder != Holder::None)
-            << outcome.output;
-    }
-}
 
 // A lock file left by an archiver that ended holds nothing.
 TEST(CopySdCommand, ALockFileOfAnEndedArchiverDoesNotCount) {

@@ -5,7 +5,9 @@
 #include <optional>
 
 #include "archive/archive_listing.h"
+#include "archive/archive_lock.h"
 #include "common/text.h"
+#include "common/user_interface.h"
 #include "platform/volumes.h"
 #include "settings/TQor_Params_class.h"
 #include "tools/CopyDisk_model.h"
@@ -90,6 +92,15 @@ bool TCopyFromSDModel::Copy(UserInterface& ui) {
     {
         std::lock_guard lock(fParams.SettingsLock);
         archiveDir = fParams.FArchiveDir;
+    }
+    // The copy may replace the folder of the printer's current disk: only the
+    // archiver of this process (or none) may serve the archive meanwhile.
+    std::shared_ptr<TArchiveLock> archiveLock;
+    try {
+        archiveLock = TArchiveLock::Take(archiveDir, "copy-sd");
+    } catch (const EArchiveBusy& e) {
+        ui.ShowError(e.what());
+        return false;
     }
     return CopyWithPartFileClosed(fArch, [&] { return CopyDiskFolder(source, archiveDir, ui, root); });
 }

@@ -1,0 +1,36 @@
+#pragma once
+// One archiver per archive: whichever program (tray, `brantovel-cli run`, the
+// service, a copy tool) and whichever settings file serves or changes an
+// archive holds the lock file kArchiveLockName at the archive folder's top.
+// Listings, copies and verification leave that file out.
+//
+// Within one process the lock is shared: the tray's copy dialog takes the
+// lock its own archiver holds. Another process finds it held and is refused
+// with EArchiveBusy, which names the holder.
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+inline constexpr std::string_view kArchiveLockName = ".brantovel.lock";
+
+// The archive folder is served by another process.
+class EArchiveBusy : public std::runtime_error {
+  public:
+    EArchiveBusy(const std::string& archiveDir, const std::string& holder);
+};
+
+class TArchiveLock {
+  public:
+    // Takes the lock of `archiveDir` (made when missing) for this process, or
+    // shares the one this process already holds. `holder` says who takes it
+    // (such as "brantovel-cli run"); it is kept in the lock file for the
+    // message of those refused. Throws EArchiveBusy when another process holds
+    // it, std::system_error when the lock file cannot be made or locked.
+    static std::shared_ptr<TArchiveLock> Take(const std::string& archiveDir, std::string_view holder);
+
+    virtual ~TArchiveLock() = default;
+
+  protected:
+    TArchiveLock() = default;
+};

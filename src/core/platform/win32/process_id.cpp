@@ -1,0 +1,7 @@
+#include "platform/process_id.h"
+
+#include <windows.h>
+
+unsigned long CurrentProcessId() {
+    return ::GetCurrentProcessId();
+}
