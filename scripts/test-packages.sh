@@ -114,6 +114,13 @@ systemd-analyze verify "$unit"
 # The sandbox stays tight: exposure 2.0 of 10 at most ("OK" in systemd's scale).
 systemd-analyze security --offline=true --threshold=20 "$unit" | tail -1 >&2 ||
   fail "the service's sandbox has loosened: $(systemd-analyze security --offline=true "$unit" | grep '✗')"
+# No step runs as root: one over /etc/brantovel changed the owner of whatever the
+# service user had placed there. No IPC or shared memory shared with the machine.
+grep -Eq '^Exec[A-Za-z]*=[-@:]*[+!]' "$unit" && fail "a step of the service runs as root: $(grep -E '^Exec' "$unit")"
+grep -q '^PrivateIPC=yes$' "$unit" || fail "the service shares System V IPC and message queues with the machine"
+for path in /dev/shm /dev/mqueue; do
+  grep -Eq "^InaccessiblePaths=(.* )?-?$path( |$)" "$unit" || fail "the service may write $path"
+done
 
 # --- one disk session, as the service would run it -------------------------------
 # The service's user, groups and environment; `exec` keeps one process, so that
@@ -140,6 +147,13 @@ tail -1 "$tmp/sim.out" >&2
 /usr/bin/brantovel-cli verify "$archive" >"$tmp/verify.out" || fail "verify: $(cat "$tmp/verify.out")"
 tail -1 "$tmp/verify.out" >&2
 [[ -z $(find "$archive" ! -user brantovel) ]] || fail "archive files not owned by the service user"
+# Root changing the service's settings by hand (sudo) leaves them the service
+# user's, and a lock file that root made does not stop the service's saves.
+rm -f "$settings.lock"
+/usr/bin/brantovel-cli --registry "$settings" settings --free-space 11 >/dev/null
+[[ $(stat -c %U:%G "$settings") == brantovel:brantovel ]] || fail "root's save took the settings from the service user"
+(cd / && exec "${as_service[@]}" /usr/bin/brantovel-cli --registry "$settings" settings --free-space 12) >/dev/null ||
+  fail "the service user cannot save its settings after root did"
 
 # --- removal and purge ------------------------------------------------------------
 leftovers() {

@@ -6,6 +6,7 @@
 #include "settings_fixture.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -120,5 +121,25 @@ TEST_F(SettingsTest, AFreeSpaceBelowZeroIsReported) {
     }
     WriteSection("Options", "\"Minimal free disk space\"=dword:7fffffff");
     EXPECT_EQ(TQor_Params(env).FFreeDiskSpace, 0x7fffffff);
+}
+} // namespace
+
+namespace {
+// Root changing the service's settings by hand once left a file of root's that
+// the service could no longer save (a root step at the service's start then
+// handed back whatever lay in the folder, links included). A save keeps the
+// file's owner instead.
+TEST_F(SettingsTest, ASaveByRootKeepsTheFilesOwner) {
+    if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+    WriteHive("Windows Registry Editor Version 5.00\n");
+    ASSERT_EQ(::chown(env.RegistryFile.c_str(), 65534, 65534), 0);
+    TQor_Params p(env);
+    p.fComPort = "/dev/ttyUSB1";
+    p.WriteParams(false);
+    struct stat st {};
+    ASSERT_EQ(::stat(env.RegistryFile.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+    EXPECT_NE(ReadHive().find("/dev/ttyUSB1"), std::string::npos);
 }
 } // namespace

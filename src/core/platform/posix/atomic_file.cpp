@@ -17,7 +17,9 @@ namespace {
 } // namespace
 
 TRegistryFileLock::TRegistryFileLock(const std::filesystem::path& lockFile) {
-    fd_ = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    // Read-only is enough for flock, so a lock file that another user (root
+    // changing the service's settings) made first still serves.
+    fd_ = ::open(lockFile.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd_ < 0) ThrowErrno("cannot open the lock file", lockFile);
     while (::flock(fd_, LOCK_EX) != 0) {
         if (errno == EINTR) continue;

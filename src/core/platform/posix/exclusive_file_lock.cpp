@@ -10,11 +10,17 @@
 
 struct TExclusiveFileLock::Impl {
     int Fd = -1;
+    bool Writable = false;
 };
 
 std::unique_ptr<TExclusiveFileLock> TExclusiveFileLock::TryTake(const std::filesystem::path& file) {
     // O_NOFOLLOW: a link planted in the lock's place would have the note written elsewhere.
-    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    constexpr int kFlags = O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    int fd = ::open(file.c_str(), O_RDWR | kFlags, 0644);
+    // A lock file of another user (root ran the archiver by hand) still locks;
+    // only the note cannot be written.
+    const bool writable = fd >= 0;
+    if (fd < 0 && errno == EACCES) fd = ::open(file.c_str(), O_RDONLY | kFlags, 0644);
     if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot open " + file.string());
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -31,6 +37,7 @@ std::unique_ptr<TExclusiveFileLock> TExclusiveFileLock::TryTake(const std::files
     std::unique_ptr<TExclusiveFileLock> lock(new TExclusiveFileLock());
     lock->impl_ = std::make_unique<Impl>();
     lock->impl_->Fd = fd;
+    lock->impl_->Writable = writable;
     return lock;
 }
 
@@ -39,7 +46,7 @@ TExclusiveFileLock::~TExclusiveFileLock() {
 }
 
 void TExclusiveFileLock::WriteNote(std::string_view note) {
-    if (::ftruncate(impl_->Fd, 0) != 0) return;
+    if (!impl_->Writable || ::ftruncate(impl_->Fd, 0) != 0) return;
     (void)!::pwrite(impl_->Fd, note.data(), note.size(), 0);
 }
 

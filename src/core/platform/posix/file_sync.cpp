@@ -50,13 +50,19 @@ void WriteAll(int fd, std::string_view content, const std::filesystem::path& p) 
 void ReplaceFileAtomically(const std::filesystem::path& target, std::string_view content) {
     mode_t mode = 0644;
     struct stat st {};
-    if (::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
+    const bool existed = ::stat(target.c_str(), &st) == 0;
+    if (existed) mode = st.st_mode & 07777;
 
     const std::filesystem::path temp = AtomicWriteTemporaryName(target);
     int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) ThrowErrno("cannot create", temp);
     try {
         WriteAll(fd, content, temp);
+        // The file keeps its owner too when root rewrites it (the service's
+        // settings changed with sudo), so that its user may still save them.
+        // Only root may give a file away; anyone else keeps what it can.
+        if (existed && (st.st_uid != ::geteuid() || st.st_gid != ::getegid()))
+            (void)!::fchown(fd, st.st_uid, st.st_gid);
         if (::fchmod(fd, mode) != 0) ThrowErrno("cannot set the permissions of", temp);
         if (::fsync(fd) != 0) ThrowErrno("cannot flush", temp);
         if (::close(fd) != 0) {

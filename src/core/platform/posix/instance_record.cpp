@@ -39,7 +39,9 @@ bool TryLock(int fd, int operation, const std::filesystem::path& file) {
 bool TInstanceRecord::CheckPreviousInstance(std::uintptr_t, std::string_view key, int,
                                             const std::filesystem::path& lockFolder) {
     const std::filesystem::path file = InstanceLockFile(key, lockFolder);
-    const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    // Read-only is enough for flock, so a lock file that another user (root
+    // running the service's command by hand) made first still serves.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot open " + file.string());
     // A running instance holds the lock exclusively, so a shared lock is
     // refused at once. A shared lock that stands in the way of the exclusive
