@@ -2,6 +2,7 @@
 
 #include "archive/TBlowfish_cipher_class.h"
 #include "archive/THashManager.h"
+#include "archive/archive_item_names.h"
 #include "archive/archive_listing.h"
 #include "archive/archive_names.h"
 #include "archive/key_files.h"
@@ -21,58 +22,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-bool AllDigits(std::string_view s) {
-    return !s.empty() &&
-           std::all_of(s.begin(), s.end(), [](unsigned char c) { return std::isdigit(c) != 0; });
-}
-
-bool EndsWithIgnoreCase(std::string_view name, std::string_view tail) {
-    return name.size() >= tail.size() && EqualsIgnoreCase(name.substr(name.size() - tail.size()), tail);
-}
-
-// "0025.txt": four digits, a number 1..9999, ".txt" in any case.
-bool IsReportName(std::string_view name) {
-    return name.size() == 8 && AllDigits(name.substr(0, 4)) && IsValidArchiveName(name, 22);
-}
-
-unsigned ReportNumberOf(std::string_view name) {
-    return static_cast<unsigned>(std::stoi(std::string(name.substr(0, 4))));
-}
-
-bool IsReportKeyName(std::string_view name) {
-    return name.size() == 8 && AllDigits(name.substr(0, 4)) && name.substr(0, 4) != "0000" &&
-           EndsWithIgnoreCase(name, ".skt");
-}
-
-// The printer number as it stands in names: 12 characters with '_' as 4th.
-bool IsPrinterPart(std::string_view part) {
-    return part.size() == 12 && part[3] == '_' && IsValidCashRegister(part);
-}
-
-bool IsRootReportName(std::string_view name) {
-    return name.size() == 21 && IsPrinterPart(name.substr(0, 12)) && EndsWithIgnoreCase(name, "_0000.txt");
-}
-
-bool IsRootKeyName(std::string_view name) {
-    return name.size() == 21 && IsPrinterPart(name.substr(0, 12)) && EndsWithIgnoreCase(name, "_0000.skt");
-}
-
-// "ABC_12345678.007": printer number, '.', disk number 001..999.
-bool IsDiskFolderName(std::string_view name) {
-    return name.size() == 16 && IsPrinterPart(name.substr(0, 12)) && name[12] == '.' &&
-           AllDigits(name.substr(13)) && name.substr(13) != "000";
-}
-
-// A label as the printer names it: "ETYKIETA_001.TXT" in any case, 16 characters.
-bool IsLabelName(std::string_view name) {
-    return name.size() == 16 && IsValidLabelName(name);
-}
-
-bool IsLabelKeyName(std::string_view name) {
-    return name.size() == 16 && EndsWithIgnoreCase(name, ".skt") &&
-           IsValidLabelName(std::string(name.substr(0, 12)) + ".TXT");
-}
 
 std::string FourDigits(unsigned n) {
     char text[16];
@@ -159,6 +108,11 @@ class Auditor {
         return std::move(fResult);
     }
 
+    AuditResult RunDisk(const fs::path& diskDir) {
+        AuditDisk(diskDir, diskDir.filename().string());
+        return std::move(fResult);
+    }
+
   private:
     fs::path fArchiveDir;
     AuditResult fResult;
@@ -196,22 +150,27 @@ class Auditor {
     // a problem is reported against `item` (mismatch) or the key file (size).
     bool KeyMatches(const fs::path& key, const TSha1Digest& digest, const fs::path& item,
                     const std::string& mismatch) {
-        std::error_code ec;
-        const auto size = fs::file_size(key, ec);
-        if (ec) {
-            Problem("ERROR", key, "cannot be read: " + ec.message());
-            return false;
-        }
-        if (size != kKeyFileSize) {
-            Problem(size < kKeyFileSize ? "SHORT_KEY" : "LONG_KEY", key,
-                    "key file has " + std::to_string(size) + " bytes, not " + std::to_string(kKeyFileSize));
-            return false;
-        }
+        KeyCheck check;
         try {
-            if (VerifyDigest(ReadKeyFile(key, SharedCipher()), digest)) return true;
+            check = CheckKeyFile(key, digest, SharedCipher());
         } catch (const std::exception& e) {
             Problem("ERROR", key, std::string("cannot be read: ") + e.what());
             return false;
+        }
+        switch (check) {
+        case KeyCheck::Match:
+            return true;
+        case KeyCheck::ShortKey:
+        case KeyCheck::LongKey: {
+            std::error_code ec;
+            const auto size = fs::file_size(key, ec);
+            Problem(check == KeyCheck::ShortKey ? "SHORT_KEY" : "LONG_KEY", key,
+                    "key file has " + (ec ? std::string("a wrong number of") : std::to_string(size)) +
+                        " bytes, not " + std::to_string(kKeyFileSize));
+            return false;
+        }
+        case KeyCheck::Mismatch:
+            break;
         }
         Problem("MISMATCH", item, mismatch);
         return false;
@@ -391,6 +350,13 @@ AuditResult AuditArchive(const fs::path& archiveDir) {
     if (!fs::is_directory(archiveDir, ec))
         throw std::invalid_argument("not a folder: " + archiveDir.string());
     return Auditor(archiveDir).Run();
+}
+
+AuditResult AuditDiskFolder(const fs::path& diskDir) {
+    std::error_code ec;
+    if (!fs::is_directory(diskDir, ec) || !IsDiskFolderName(diskDir.filename().string()))
+        throw std::invalid_argument("not a disk folder: " + diskDir.string());
+    return Auditor(diskDir.parent_path()).RunDisk(diskDir);
 }
 
 std::string FormatFinding(const AuditFinding& finding) {

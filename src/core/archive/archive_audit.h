@@ -54,6 +54,11 @@ struct AuditResult {
 // or non-folder `archiveDir` throws std::invalid_argument.
 AuditResult AuditArchive(const std::filesystem::path& archiveDir);
 
+// The same check of one disk folder ("ABC_12345678.007", no trailing '/'):
+// its part files, labels, stored reports and disk key. Throws
+// std::invalid_argument when `diskDir` is not such a folder.
+AuditResult AuditDiskFolder(const std::filesystem::path& diskDir);
+
 // "<kind>: <path>: <what>"
 std::string FormatFinding(const AuditFinding& finding);
 // "verified 2204 items: 2203 ok, 1 problem", with ", N warnings, M notes"

@@ -67,3 +67,10 @@ TKeyFileContents ReadKeyFile(const fs::path& path, const TBlowfish_cipher& ciphe
 bool VerifyDigest(const TKeyFileContents& keyFile, const TSha1Digest& digest) {
     return !keyFile.Short && std::equal(digest.begin(), digest.end(), keyFile.DecodedDigest.begin());
 }
+
+KeyCheck CheckKeyFile(const fs::path& keyPath, const TSha1Digest& digest, const TBlowfish_cipher& cipher) {
+    const auto size = fs::file_size(keyPath);
+    if (size < kKeyFileSize) return KeyCheck::ShortKey;
+    if (size > kKeyFileSize) return KeyCheck::LongKey;
+    return VerifyDigest(ReadKeyFile(keyPath, cipher), digest) ? KeyCheck::Match : KeyCheck::Mismatch;
+}

@@ -37,3 +37,18 @@ TKeyFileContents ReadKeyFile(const std::filesystem::path& path, const TBlowfish_
 // Bytes 0..19 of the decoded block against the recomputed digest; bytes
 // 20..23 are not compared. A short key file never matches.
 bool VerifyDigest(const TKeyFileContents& keyFile, const TSha1Digest& digest);
+
+// The outcome of checking an item's digest against its key file.
+enum class KeyCheck {
+    Match,    // the key file is 48 bytes and its decoded digest equals the item's
+    Mismatch, // the decoded digest differs
+    ShortKey, // fewer than 48 bytes: never matches
+    LongKey,  // more than 48 bytes: not a key file this system wrote
+};
+
+// The check that `brantovel-cli verify`, the archive reader and the export
+// share: the key file's size, then its decoded digest against `digest`. An
+// unreadable key file throws std::system_error (std::filesystem_error for a
+// failed size query).
+KeyCheck CheckKeyFile(const std::filesystem::path& keyPath, const TSha1Digest& digest,
+                      const TBlowfish_cipher& cipher);
