@@ -2,10 +2,9 @@
 
 #include "platform/program_file.h"
 
-#include <QDesktopServices>
+#include "help_window.h"
 
-THelpFiles::THelpFiles()
-    : folders_(DefaultFolders()), opener_([](const QUrl& url) { return QDesktopServices::openUrl(url); }) {}
+THelpFiles::THelpFiles() : folders_(DefaultFolders()), opener_(&THelpWindow::Open) {}
 
 const char* THelpFiles::PageName(int context) {
     switch (context) {

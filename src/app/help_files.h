@@ -1,7 +1,7 @@
 #pragma once
 // The HTML help: a folder of Polish pages beside the program (or, installed,
-// in share/brantovel/help/ of its prefix), opened in the browser at its contents or at
-// the topic of a help context.
+// in share/brantovel/help/ of its prefix), shown in the program's own help
+// window at its contents or at the topic of a help context.
 #include <QUrl>
 
 #include <filesystem>
@@ -19,7 +19,7 @@ class THelpFiles {
   public:
     using Opener = std::function<bool(const QUrl&)>;
 
-    // The folders looked in, in order, and what opens a page (the browser).
+    // The folders looked in, in order, and what opens a page (the help window).
     THelpFiles();
 
     void SetFolders(std::vector<std::filesystem::path> folders) { folders_ = std::move(folders); }

@@ -135,6 +135,45 @@ QIcon MenuImage(int index) {
     return icon;
 }
 
+QString ButtonImageSvg(TButtonArt art) {
+    static const char* const kHead = "<svg xmlns='http://www.w3.org/2000/svg' width='24' height='24' "
+                                     "viewBox='0 0 24 24'>";
+    switch (art) {
+    case TButtonArt::Refresh:
+        return QString(kHead) +
+               "<path d='M19.5 10 A8 8 0 0 0 5 7.5' fill='none' stroke='#1e8e3e' stroke-width='2.5' "
+               "stroke-linecap='round'/>"
+               "<path d='M2.5 3.5 L4.5 10 L10.5 8 Z' fill='#1e8e3e'/>"
+               "<path d='M4.5 14 A8 8 0 0 0 19 16.5' fill='none' stroke='#1a73e8' stroke-width='2.5' "
+               "stroke-linecap='round'/>"
+               "<path d='M21.5 20.5 L19.5 14 L13.5 16 Z' fill='#1a73e8'/></svg>";
+    case TButtonArt::Back:
+        return QString(kHead) +
+               "<path d='M20.5 12 L5 12 M11 5.5 L4 12 L11 18.5' fill='none' stroke='#1a73e8' "
+               "stroke-width='3' stroke-linecap='round' stroke-linejoin='round'/></svg>";
+    case TButtonArt::Forward:
+        return QString(kHead) +
+               "<path d='M3.5 12 L19 12 M13 5.5 L20 12 L13 18.5' fill='none' stroke='#1a73e8' "
+               "stroke-width='3' stroke-linecap='round' stroke-linejoin='round'/></svg>";
+    case TButtonArt::Contents:
+    default:
+        return QString(kHead) +
+               "<path d='M12 6.5 C9 4.5 5 4.5 1.5 5.5 L1.5 19.5 C5 18.5 9 18.5 12 20.5 Z' fill='#ffffff' "
+               "stroke='#174ea6' stroke-linejoin='round'/>"
+               "<path d='M12 6.5 C15 4.5 19 4.5 22.5 5.5 L22.5 19.5 C19 18.5 15 18.5 12 20.5 Z' "
+               "fill='#d2e3fc' stroke='#174ea6' stroke-linejoin='round'/>"
+               "<path d='M4 9 L9.5 9.5 M4 12 L9.5 12.5 M4 15 L9.5 15.5 M14.5 9.5 L20 9 M14.5 12.5 L20 12' "
+               "stroke='#5f6368'/></svg>";
+    }
+}
+
+QIcon ButtonImage(TButtonArt art) {
+    QIcon icon;
+    for (int size : {16, 24, 32})
+        icon.addPixmap(RenderSvg(ButtonImageSvg(art), size));
+    return icon;
+}
+
 QPixmap AboutPicture() {
     static const char* const kDrive =
         "<svg xmlns='http://www.w3.org/2000/svg' width='48' height='48' viewBox='0 0 48 48'>"

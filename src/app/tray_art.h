@@ -17,6 +17,17 @@ QString TrayStateSvg(int index, int pixels);
 QIcon MenuImage(int index);
 QString MenuImageSvg(int index);
 
+// The pictures of buttons that have no menu item to share one with ("Pomoc"
+// buttons use MenuImage(1), "Kopiuj" MenuImage(3)); 16, 24 and 32 px.
+enum class TButtonArt {
+    Refresh,  // two arrows chasing each other round a circle ("Odśwież")
+    Back,     // an arrow to the left
+    Forward,  // an arrow to the right
+    Contents, // an open book (the help's contents page)
+};
+QIcon ButtonImage(TButtonArt art);
+QString ButtonImageSvg(TButtonArt art);
+
 // The about box's picture: a grey drive with a clock (48 × 48).
 QPixmap AboutPicture();
 
