@@ -5,6 +5,7 @@
 #include "help_files.h"
 #include "link/archiver_part_file.h"
 #include "qt_user_interface.h"
+#include "tray_art.h"
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -49,7 +50,7 @@ TfrmCopyDisk::TfrmCopyDisk(QWidget* aOwner, TQor_Params& aParams, PartFileContro
     Button2->setAutoDefault(false);
     BitBtn1 = static_cast<QPushButton*>(named(new QPushButton(QStringLiteral("Pomoc"), this), "BitBtn1"));
     BitBtn1->setAutoDefault(false);
-    BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
+    BitBtn1->setIcon(MenuImage(1)); // the program's own art: a style may lack a help picture
     Label2 =
         static_cast<QLabel*>(named(new QLabel(QStringLiteral("Numer unikatowy drukarki:"), this), "Label2"));
     Label3 = static_cast<QLabel*>(named(new QLabel(QStringLiteral("Numer nośnika danych:"), this), "Label3"));

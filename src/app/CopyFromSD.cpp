@@ -5,6 +5,7 @@
 #include "help_files.h"
 #include "link/archiver_part_file.h"
 #include "qt_user_interface.h"
+#include "tray_art.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -13,7 +14,6 @@
 #include <QPalette>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QStyle>
 #include <QVBoxLayout>
 
 TfrmCopyFromSD::TfrmCopyFromSD(QWidget* aOwner, TQor_Params& aParams, PartFileControl& aArch,
@@ -29,14 +29,12 @@ TfrmCopyFromSD::TfrmCopyFromSD(QWidget* aOwner, TQor_Params& aParams, PartFileCo
     cbxDrives->setObjectName(QStringLiteral("cbxDrives"));
     cbxDrives->setMinimumWidth(60);
     cbxDrives->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    BitBtn1 =
-        new QPushButton(style()->standardIcon(QStyle::SP_BrowserReload), QStringLiteral("Odśwież"), this);
+    // Pictures from the program's own art: a style or theme may lack them.
+    BitBtn1 = new QPushButton(ButtonImage(TButtonArt::Refresh), QStringLiteral("Odśwież"), this);
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn2 =
-        new QPushButton(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Kopiuj"), this);
+    BitBtn2 = new QPushButton(MenuImage(3), QStringLiteral("Kopiuj"), this);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
-    BitBtn3 =
-        new QPushButton(style()->standardIcon(QStyle::SP_DialogHelpButton), QStringLiteral("Pomoc"), this);
+    BitBtn3 = new QPushButton(MenuImage(1), QStringLiteral("Pomoc"), this);
     BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
     for (QPushButton* b : {BitBtn1, BitBtn2, BitBtn3})
         b->setAutoDefault(false);
