@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QMenu>
@@ -90,6 +91,12 @@ void TfrmMain::BuildMenu() {
     N1 = trayPopup->addSeparator();
     N1->setObjectName(QStringLiteral("N1"));
     mm_Close = item(trayPopup, "mm_Close", QStringLiteral("Zakończ"), 0);
+
+    // The tray host may open the menu itself (a right click): not over a modal dialog.
+    connect(trayPopup, &QMenu::aboutToShow, this, [this] {
+        if (BringModalDialogForward())
+            QMetaObject::invokeMethod(trayPopup, &QMenu::close, Qt::QueuedConnection);
+    });
 
     connect(Pomoc1, &QAction::triggered, this, &TfrmMain::Pomoc1Click);
     connect(Informacje1, &QAction::triggered, this, &TfrmMain::Informacje1Click);
@@ -177,7 +184,17 @@ void TfrmMain::ShowTray() {
     trayIcon->show();
 }
 
+bool TfrmMain::BringModalDialogForward() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) return false;
+    if (modal->isMinimized()) modal->showNormal();
+    modal->raise();
+    modal->activateWindow();
+    return true;
+}
+
 void TfrmMain::ComeForward() {
+    if (BringModalDialogForward()) return;
     trayPopup->popup(QCursor::pos());
     trayPopup->activateWindow();
 }
@@ -201,7 +218,8 @@ void TfrmMain::DevChange() {
 
 void TfrmMain::trayIconClick(QSystemTrayIcon::ActivationReason reason) {
     // A left click opens the menu too (the right click opens it as the context menu).
-    if (reason == QSystemTrayIcon::Trigger) trayPopup->popup(QCursor::pos());
+    if (reason != QSystemTrayIcon::Trigger || BringModalDialogForward()) return;
+    trayPopup->popup(QCursor::pos());
 }
 
 void TfrmMain::Pomoc1Click() {
@@ -209,21 +227,25 @@ void TfrmMain::Pomoc1Click() {
 }
 
 void TfrmMain::Informacje1Click() {
+    if (BringModalDialogForward()) return;
     ReportErrors([] { TAboutBox::ShowModal(); });
 }
 
 void TfrmMain::mmCopyDiskClick() {
+    if (BringModalDialogForward()) return;
     if (!fParams || !fArch) return;
     ReportErrors([this] { TfrmCopyDisk::ShowModal(*fParams, *fArch); });
 }
 
 void TfrmMain::SkopiujkartySDnadysk1Click() {
+    if (BringModalDialogForward()) return;
     if (!fParams || !fArch) return;
     ReportErrors(
         [this] { TfrmCopyFromSD::ShowModal(*fParams, *fArch, fVolumes ? *fVolumes : SystemVolumes()); });
 }
 
 void TfrmMain::mm_OptionsClick() {
+    if (BringModalDialogForward()) return;
     if (!fParams || !fArch) return;
     ReportErrors([this] {
         if (!TfrmOptions::ShowEditor(*fParams, fOptionsSources)) return;
@@ -232,6 +254,7 @@ void TfrmMain::mm_OptionsClick() {
 }
 
 void TfrmMain::mm_CloseClick() {
+    if (BringModalDialogForward()) return;
     emit closeRequested();
 }
 

@@ -42,7 +42,8 @@ class TfrmMain : public QObject {
     bool TerminateRequested() const { return fTerminate; }
     // Shows the tray icon (the program body does this when it goes on).
     void ShowTray();
-    // A second start asked this instance to come forward: the menu opens.
+    // A second start asked this instance to come forward: the menu opens, or,
+    // while a modal dialog is up, that dialog comes forward instead.
     void ComeForward();
 
     int TrayIconIndex() const { return fTrayIconIndex; }
@@ -96,6 +97,10 @@ class TfrmMain : public QObject {
 
   private:
     void BuildMenu();
+    // While a modal dialog is up the menu is not offered: it could start a
+    // second dialog (a second copy beside the first). The dialog comes
+    // forward instead; returns whether there was one.
+    bool BringModalDialogForward();
     void FormCreate(TfrmMainSetup& setup);
 
     std::unique_ptr<TQor_Params> fParams;

@@ -1,9 +1,12 @@
 // The tray window's menu and icon, driven as a user drives them.
 #include "ArchMain_form.h"
+#include "ArchOptions_form.h"
+#include "CopyDisk_form.h"
 #include "app_fixture.h"
 #include "sdabout.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -137,4 +140,38 @@ TEST(AboutBox, VersionTextIsFourNumbersWithoutLeadingZeros) {
     for (const Case& c : cases)
         EXPECT_EQ(FormatVersionText(c.parts).toStdString(), c.text);
     EXPECT_TRUE(QRegularExpression("^\\d+\\.\\d+\\.\\d+\\.\\d+$").match(GetVersionText()).hasMatch());
+}
+
+// A second start (ComeForward) or a click on the icon while a dialog runs
+// brings that dialog forward; no menu offers a second one beside it.
+TEST(TrayMenu, NoMenuWhileAModalDialogIsUp) {
+    AppFixture fx;
+    auto form = fx.MakeForm();
+    int dialogsSeen = 0;
+    bool menuShown = true;
+    OnModal<TfrmCopyDisk>([&](TfrmCopyDisk* d) {
+        form->ComeForward();
+        emit form->trayIcon->activated(QSystemTrayIcon::Trigger);
+        QTest::qWait(50);
+        menuShown = form->trayPopup->isVisible();
+        // Items reached anyway (a tray host drawing the menu itself) open nothing.
+        for (QAction* a :
+             {form->mmCopyDisk, form->SkopiujkartySDnadysk1, form->mm_Options, form->Informacje1})
+            a->trigger();
+        QSignalSpy close(form.get(), &TfrmMain::closeRequested);
+        form->mm_Close->trigger();
+        EXPECT_EQ(close.count(), 0);
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && qobject_cast<QDialog*>(w)) ++dialogsSeen;
+        EXPECT_EQ(QApplication::activeModalWidget(), d);
+        d->reject();
+    });
+    form->mmCopyDiskClick();
+    EXPECT_FALSE(menuShown);
+    EXPECT_EQ(dialogsSeen, 1);
+
+    // Without a dialog, the menu comes as before.
+    form->ComeForward();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(form->trayPopup));
+    form->trayPopup->close();
 }
