@@ -38,6 +38,13 @@ TfrmMain::TfrmMain(TfrmMainSetup setup, QObject* parent) : QObject(parent) {
     trayIcon->setContextMenu(trayPopup);
     trayIcon->setIcon(TrayStateIcon(0));
     connect(trayIcon, &QSystemTrayIcon::activated, this, &TfrmMain::trayIconClick);
+    // The only message the icon shows is the one about the missing port.
+    connect(trayIcon, &QSystemTrayIcon::messageClicked, this, &TfrmMain::mm_OptionsClick);
+    fTrayMessage =
+        setup.TrayMessage ? std::move(setup.TrayMessage) : [this](const QString& title, const QString& text) {
+            // The settings picture, not a style's icon that may be missing.
+            trayIcon->showMessage(title, text, MenuImage(5), 20000);
+        };
     FormCreate(setup);
 }
 
@@ -182,6 +189,10 @@ void TfrmMain::FormCreate(TfrmMainSetup& setup) {
 
 void TfrmMain::ShowTray() {
     trayIcon->show();
+    if (fPortHintShown || !fParams || !PortChoiceNeeded(*fParams)) return;
+    fPortHintShown = true;
+    fTrayMessage(QString::fromUtf8(kNoPortTitle.data(), static_cast<qsizetype>(kNoPortTitle.size())),
+                 QString::fromUtf8(kNoPortMessage.data(), static_cast<qsizetype>(kNoPortMessage.size())));
 }
 
 bool TfrmMain::BringModalDialogForward() {

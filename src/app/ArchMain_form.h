@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QSystemTrayIcon>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -24,6 +25,8 @@ struct TfrmMainSetup {
     TQor_ArhiverOptions Archiver;    // the archiver's wiring; the window binds its events
     TOptionsSources OptionsSources;  // what the settings dialog offers
     VolumeSource* Volumes = nullptr; // the SD card dialog's volumes; none: the system's
+    // Shows a message at the tray icon (title, text); none: the tray icon's own.
+    std::function<void(const QString&, const QString&)> TrayMessage;
 };
 
 class TfrmMain : public QObject {
@@ -40,7 +43,9 @@ class TfrmMain : public QObject {
 
     // The archive folder was missing: the program ends without showing the icon.
     bool TerminateRequested() const { return fTerminate; }
-    // Shows the tray icon (the program body does this when it goes on).
+    // Shows the tray icon (the program body does this when it goes on). While
+    // the settings name no printer port, a message says once per start that
+    // it is chosen in "Ustawienia"; a click on it opens them.
     void ShowTray();
     // A second start asked this instance to come forward: the menu opens, or,
     // while a modal dialog is up, that dialog comes forward instead.
@@ -109,6 +114,8 @@ class TfrmMain : public QObject {
     std::unique_ptr<TQor_Arhiver> fArch; // declared after fParams: freed first
     TOptionsSources fOptionsSources;
     VolumeSource* fVolumes = nullptr;
+    std::function<void(const QString&, const QString&)> fTrayMessage;
+    bool fPortHintShown = false;
     QActionGroup* fSpeedGroup = nullptr;
     int fTrayIconIndex = 0;
     bool fTerminate = false;

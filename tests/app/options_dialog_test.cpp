@@ -64,6 +64,8 @@ TEST(OptionsDialog, ShowsTheStoredPortOrWhyThereIsNone) {
     } cases[] = {
         {"com3", "", "COM3", ""}, // letter case ignored
         {"", "", "", "Wybierz port do komunikacji z ZALTRO-7E"},
+        // What the archiver records after trying a port without a name.
+        {"", " nie istnieje.", "", "Wybierz port do komunikacji z ZALTRO-7E"},
         {"/dev/ttyUSB7", "/dev/ttyUSB7 nie istnieje.", "", "/dev/ttyUSB7 nie istnieje."},
     };
     for (const Case& c : cases) {

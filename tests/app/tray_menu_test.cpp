@@ -175,3 +175,34 @@ TEST(TrayMenu, NoMenuWhileAModalDialogIsUp) {
     EXPECT_TRUE(QTest::qWaitForWindowExposed(form->trayPopup));
     form->trayPopup->close();
 }
+
+TEST(TrayMenu, AFirstStartWithoutAPortSaysOnceWhereToChooseIt) {
+    struct Case {
+        const char* port;
+        int messages;
+    } cases[] = {{"", 1}, {"/dev/ttyS0", 0}};
+    for (const Case& c : cases) {
+        AppFixture fx;
+        fx.Store([&](TQor_Params& p) { p.fComPort = c.port; });
+        TfrmMainSetup setup = fx.Setup({"/dev/ttyS0"});
+        QStringList messages;
+        setup.TrayMessage = [&](const QString& title, const QString& text) {
+            messages << title + "|" + text;
+        };
+        TfrmMain form(setup);
+        form.ShowTray();
+        form.ShowTray();
+        ASSERT_EQ(messages.size(), c.messages) << c.port;
+        if (!c.messages) continue;
+        EXPECT_TRUE(messages[0].contains(QString::fromUtf8("„Ustawienia”"))) << messages[0].toStdString();
+
+        // A click on the message opens the settings, which ask for a port.
+        QString hint;
+        OnModal<TfrmOptions>([&](TfrmOptions* d) {
+            hint = d->lbError->text();
+            d->reject();
+        });
+        emit form.trayIcon->messageClicked();
+        EXPECT_EQ(hint, "Wybierz port do komunikacji z ZALTRO-7E");
+    }
+}

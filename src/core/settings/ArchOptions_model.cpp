@@ -13,7 +13,8 @@ TArchOptionsModel::TArchOptionsModel(TQor_Params& aParams, bool aIsAdmin, std::v
     Autostart = fParams.fAutoStart;
     AutostartEnabled = fIsAdmin;
     if (SelectedPort < 0)
-        ErrorText = fParams.fComError.empty() ? std::string(kChoosePortHint) : fParams.fComError;
+        ErrorText = fParams.fComError.empty() || fParams.fComPort.empty() ? std::string(kChoosePortHint)
+                                                                          : fParams.fComError;
 }
 
 bool TArchOptionsModel::SelectPort(std::string_view name) {
@@ -25,6 +26,11 @@ bool TArchOptionsModel::SelectPort(std::string_view name) {
         }
     }
     return false;
+}
+
+bool PortChoiceNeeded(TQor_Params& aParams) {
+    std::lock_guard lock(aParams.SettingsLock);
+    return aParams.fComPort.empty();
 }
 
 std::int32_t FreeSpaceFromText(std::string_view text) {

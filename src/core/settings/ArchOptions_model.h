@@ -9,15 +9,26 @@
 #include <string_view>
 #include <vector>
 
-// The hint shown in red when no port is chosen and no port error is known.
+// The hint shown in red when no port is chosen and no port error is known,
+// and always while the settings name no port at all.
 inline constexpr std::string_view kChoosePortHint = "Wybierz port do komunikacji z ZALTRO-7E";
+
+// What a start without a printer port says once, pointing to "Ustawienia".
+inline constexpr std::string_view kNoPortTitle = "Nie wybrano portu drukarki";
+inline constexpr std::string_view kNoPortMessage =
+    "Wybierz port, do którego jest podłączona drukarka ZALTRO 57DU, w oknie „Ustawienia” z menu tej "
+    "ikony. Kliknij ten komunikat, aby je otworzyć.";
+// Whether the settings name no printer port yet (a first start).
+bool PortChoiceNeeded(TQor_Params& aParams);
 
 class TArchOptionsModel {
   public:
     // Reads the settings once, as the dialog does when it opens: the archive
     // folder, the port list (`aPorts`, as EnumComPorts gives it) with the entry
     // equal to ComPort selected (letter case ignored), the free space, the
-    // autostart state (changeable only when `aIsAdmin`) and the red hint.
+    // autostart state (changeable only when `aIsAdmin`) and the red hint: the
+    // last port error, or the choice hint when there is none or no port is
+    // named (an error about an empty name would only puzzle).
     TArchOptionsModel(TQor_Params& aParams, bool aIsAdmin, std::vector<std::string> aPorts);
 
     // The controls' contents; the dialog edits them, "Ok" applies them.
