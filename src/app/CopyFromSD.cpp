@@ -4,6 +4,7 @@
 #include "copy_progress.h"
 #include "help_files.h"
 #include "link/archiver_part_file.h"
+#include "platform/volumes.h"
 #include "qt_user_interface.h"
 #include "tray_art.h"
 
@@ -15,6 +16,8 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+
+#include <iostream>
 
 TfrmCopyFromSD::TfrmCopyFromSD(QWidget* aOwner, TQor_Params& aParams, PartFileControl& aArch,
                                VolumeSource& aVolumes)
@@ -64,9 +67,31 @@ TfrmCopyFromSD::TfrmCopyFromSD(QWidget* aOwner, TQor_Params& aParams, PartFileCo
     connect(BitBtn1, &QPushButton::clicked, this, &TfrmCopyFromSD::BitBtn1Click);
     connect(BitBtn2, &QPushButton::clicked, this, &TfrmCopyFromSD::BitBtn2Click);
     connect(BitBtn3, &QPushButton::clicked, this, &TfrmCopyFromSD::BitBtn3Click);
+
+    try {
+        // Called on the watch's thread: handed to this one without waiting.
+        fWatch = aVolumes.WatchChanges([this] {
+            QMetaObject::invokeMethod(this, &TfrmCopyFromSD::VolumesChanged, Qt::QueuedConnection);
+        });
+    } catch (const std::exception& e) {
+        // The dialog still works; "Odśwież" renews the list.
+        std::cerr << "brantovel: no watch on the volumes: " << e.what() << std::endl;
+    }
 }
 
-TfrmCopyFromSD::~TfrmCopyFromSD() = default;
+TfrmCopyFromSD::~TfrmCopyFromSD() {
+    fWatch.reset(); // no call from the watch's thread after this
+}
+
+void TfrmCopyFromSD::VolumesChanged() {
+    if (fCopying) {
+        // The copy reads the model from its own thread.
+        fChangedWhileCopying = true;
+        return;
+    }
+    fModel.VolumesChanged();
+    ShowDrives();
+}
 
 void TfrmCopyFromSD::ShowModal(TQor_Params& aParams, TQor_Arhiver& aArch, VolumeSource& aVolumes,
                                QWidget* parent) {
@@ -106,12 +131,17 @@ void TfrmCopyFromSD::BitBtn1Click() {
 
 void TfrmCopyFromSD::BitBtn2Click() {
     TCopyProgress progress(this);
+    fCopying = true;
+    fChangedWhileCopying = false;
     try {
         progress.Run([this](UserInterface& ui) { return fModel.Copy(ui); });
     } catch (const std::exception& e) {
         ShowStandardError(QString::fromUtf8(e.what()), this);
     }
-    // The dialog stays open; the label and "Kopiuj" stay as they were.
+    fCopying = false;
+    // The dialog stays open; the label and "Kopiuj" stay as they were unless
+    // a volume came or went meanwhile.
+    if (fChangedWhileCopying) VolumesChanged();
 }
 
 void TfrmCopyFromSD::BitBtn3Click() {

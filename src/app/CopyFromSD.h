@@ -6,6 +6,8 @@
 
 #include <QDialog>
 
+#include <memory>
+
 class PartFileControl;
 class QComboBox;
 class QLabel;
@@ -13,11 +15,13 @@ class QPushButton;
 class TQor_Arhiver;
 class TQor_Params;
 class VolumeSource;
+class VolumeWatch;
 
 class TfrmCopyFromSD : public QDialog {
     Q_OBJECT
   public:
-    // Lists the removable volumes of `aVolumes` and evaluates the first.
+    // Lists the removable volumes of `aVolumes` and evaluates the first; the
+    // list renews itself whenever volumes are mounted or unmounted.
     TfrmCopyFromSD(QWidget* aOwner, TQor_Params& aParams, PartFileControl& aArch, VolumeSource& aVolumes);
     ~TfrmCopyFromSD() override;
 
@@ -50,6 +54,12 @@ class TfrmCopyFromSD : public QDialog {
     // Shows the model's drive list, label and button state.
     void ShowDrives();
     void ShowEvaluation();
+    // Volumes came or went: the list is renewed, keeping the selected card
+    // (after the copy, when one runs).
+    void VolumesChanged();
 
     TCopyFromSDModel fModel;
+    std::unique_ptr<VolumeWatch> fWatch; // ended first when the dialog goes
+    bool fCopying = false;
+    bool fChangedWhileCopying = false;
 };

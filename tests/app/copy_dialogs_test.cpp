@@ -14,6 +14,7 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -228,6 +229,37 @@ TEST_F(CopyDialogsTest, CopyFromSDReplacesTheArchiveFolderOnlyWhenConfirmed) {
     EXPECT_FALSE(fs::exists(archive / "ABC_12345678.007/2012/02/25/0024.txt"));
     EXPECT_TRUE(form.isVisible()); // the dialog stays open after a copy
     EXPECT_TRUE(form.BitBtn2->isEnabled());
+}
+
+// A card put in or taken out while the dialog is open shows without
+// "Odśwież"; the selected card stays selected while it is there.
+TEST_F(CopyDialogsTest, CopyFromSDRenewsItsListWhenVolumesComeAndGo) {
+    auto card = [&](const std::string& name) {
+        const fs::path root = tmp.path() / "media" / name;
+        fs::create_directories(root / ("ABC_1234567" + std::to_string(name.size()) + ".001"));
+        return root.string();
+    };
+    const std::string first = card("A"), second = card("BB");
+    volumes.Plug(first, 2'000'000'000, 1'000'000'000);
+    TfrmCopyFromSD form(nullptr, params, partFile, volumes);
+    form.show();
+    EXPECT_EQ(form.cbxDrives->count(), 1);
+
+    volumes.Plug(second, 2'000'000'000, 1'000'000'000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.cbxDrives->count() == 2; }, 1000));
+    form.cbxDrives->setCurrentIndex(1);
+    EXPECT_TRUE(form.lbSize->text().endsWith("ABC_12345672.001"));
+
+    volumes.Unplug(first);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.cbxDrives->count() == 1; }, 1000));
+    EXPECT_EQ(form.cbxDrives->currentText().toStdString(), second + "/");
+    EXPECT_TRUE(form.lbSize->text().endsWith("ABC_12345672.001"));
+    EXPECT_TRUE(form.BitBtn2->isEnabled());
+
+    volumes.Unplug(second);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.cbxDrives->count() == 0; }, 1000));
+    EXPECT_TRUE(form.lbSize->text().startsWith("Brak nośnika!"));
+    EXPECT_FALSE(form.BitBtn2->isEnabled());
 }
 
 // While a copy runs on its worker, the GUI thread keeps handling events (the

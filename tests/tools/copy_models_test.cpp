@@ -191,6 +191,28 @@ TEST_F(CopyFromSDModelTest, EvaluatesEachCard) {
     EXPECT_EQ(model.Drives(), (std::vector<std::string>{two + "/", lower + "/", none + "/"}));
 }
 
+TEST_F(CopyFromSDModelTest, VolumesChangedKeepsTheSelectedCardWhileItIsThere) {
+    const std::string a = Card("A", 1'000'000'000, 0, {"ABC_12345678.001"});
+    const std::string b = Card("B", 1'000'000'000, 0, {"ABC_12345678.002"});
+    TCopyFromSDModel model(params, partFile, volumes);
+    ASSERT_TRUE(model.SelectDriveRoot(b));
+
+    volumes.Unplug(a); // b moves up
+    model.VolumesChanged();
+    EXPECT_EQ(model.Drives(), std::vector<std::string>{b + "/"});
+    EXPECT_EQ(model.SelectedDrive(), 0);
+    volumes.Plug(a, 1'000'000'000, 0); // and down again
+    model.VolumesChanged();
+    EXPECT_EQ(model.SelectedDrive(), 1);
+    EXPECT_EQ(model.DiskFolder(), "ABC_12345678.002");
+
+    volumes.Unplug(b); // gone: the first card is evaluated
+    model.VolumesChanged();
+    EXPECT_EQ(model.SelectedDrive(), 0);
+    EXPECT_EQ(model.DiskFolder(), "ABC_12345678.001");
+    EXPECT_TRUE(model.CopyEnabled());
+}
+
 TEST_F(CopyFromSDModelTest, NoCardListed) {
     Card("SMALL", 256'000'000, 0, {"ABC_12345678.009"});
     TCopyFromSDModel model(params, partFile, volumes);

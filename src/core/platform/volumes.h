@@ -2,6 +2,8 @@
 // Volumes: the mount point that holds a path, and the removable volumes a
 // person can plug in (SD cards, USB sticks).
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,11 +15,20 @@ struct VolumeSize {
     std::uint64_t Free = 0; // every free byte, including those kept for the administrator
 };
 
+// A running watch for volumes coming and going; it stops when destroyed.
+class VolumeWatch {
+  public:
+    virtual ~VolumeWatch() = default;
+};
+
 // A replaceable source of removable volumes, so that the copy tools can be
 // driven over ordinary folders in tests.
 class VolumeSource {
   public:
     virtual ~VolumeSource() = default;
+    // Calls `onChange`, on a thread of the watch's own, whenever volumes may
+    // have been mounted or unmounted, until the returned watch is destroyed.
+    virtual std::unique_ptr<VolumeWatch> WatchChanges(std::function<void()> onChange) = 0;
     // The roots (mount points, no trailing '/') of the mounted removable
     // volumes, in the order the system lists them.
     virtual std::vector<std::string> RemovableRoots() = 0;

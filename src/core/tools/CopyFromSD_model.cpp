@@ -47,6 +47,13 @@ void TCopyFromSDModel::RefreshDrives() {
     Evaluate();
 }
 
+void TCopyFromSDModel::VolumesChanged() {
+    const std::string selected = fSelectedDrive < 0 ? std::string() : fDrives[fSelectedDrive];
+    RefreshDrives();
+    if (!selected.empty() && fSelectedDrive >= 0 && fDrives[fSelectedDrive] != selected)
+        SelectDriveRoot(selected);
+}
+
 void TCopyFromSDModel::SelectDrive(int index) {
     if (index < -1 || index >= static_cast<int>(fDrives.size())) return;
     fSelectedDrive = index;

@@ -35,6 +35,10 @@ class TCopyFromSDModel {
     // "Odśwież": lists the removable volumes of at least kLeastCardBytes again
     // (each root with a trailing '/'), selects the first and evaluates it.
     void RefreshDrives();
+    // Volumes were mounted or unmounted: lists them again and evaluates the
+    // selection, which stays on the same card while it is still listed (the
+    // first drive is selected otherwise).
+    void VolumesChanged();
     // Another drive was chosen (-1: none): evaluates it.
     void SelectDrive(int index);
     // Selects the drive whose root is `root` (a trailing '/' optional); false

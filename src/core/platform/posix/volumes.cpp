@@ -1,5 +1,6 @@
 #include "platform/volumes.h"
 
+#include "platform/mount_watch.h"
 #include "platform/posix/sysfs_volumes.h"
 
 #include <sys/statvfs.h>
@@ -45,6 +46,10 @@ class LinuxVolumes final : public VolumeSource {
         for (const MountEntry& mount : ParseMountInfo(ReadWholeFile(mountInfo_)))
             if (IsCardDevice(mount.Major, mount.Minor)) roots.push_back(mount.MountPoint);
         return roots;
+    }
+
+    std::unique_ptr<VolumeWatch> WatchChanges(std::function<void()> onChange) override {
+        return std::make_unique<MountWatch>(std::move(onChange));
     }
 
     std::optional<VolumeSize> Size(const std::string& root) override {

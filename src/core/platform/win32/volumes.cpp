@@ -2,6 +2,8 @@
 // root, and removable volumes are the drives that Windows calls removable.
 #include "platform/volumes.h"
 
+#include "platform/mount_watch.h"
+
 #include "win32_error.h"
 
 #include <windows.h>
@@ -27,6 +29,10 @@ class WindowsVolumes final : public VolumeSource {
             roots.push_back(root); // "E:"
         }
         return roots;
+    }
+
+    std::unique_ptr<VolumeWatch> WatchChanges(std::function<void()> onChange) override {
+        return std::make_unique<MountWatch>(std::move(onChange));
     }
 
     std::optional<VolumeSize> Size(const std::string& root) override {
