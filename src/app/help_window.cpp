@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QShortcut>
 #include <QTextBrowser>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -69,6 +70,9 @@ THelpWindow::THelpWindow() : QWidget(nullptr, Qt::Window) {
     connect(browser, &QTextBrowser::backwardAvailable, btnBack, &QToolButton::setEnabled);
     connect(browser, &QTextBrowser::forwardAvailable, btnForward, &QToolButton::setEnabled);
     connect(browser, &QTextBrowser::sourceChanged, this, &THelpWindow::ShowTitle);
+    // Esc closes it, as it closes the program's dialogs.
+    auto* close = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(close, &QShortcut::activated, this, &QWidget::close);
 }
 
 THelpWindow* THelpWindow::Current() {

@@ -58,6 +58,13 @@ TEST_F(HelpWindowTest, OpensAtEachContextFollowsLinksAndComesBackForward) {
     EXPECT_EQ(Page(), "karta-sd.html");
     ASSERT_TRUE(ApplicationHelp().ShowContents());
     EXPECT_EQ(Page(), "index.html");
+
+    // Esc closes it; the next request makes a new one.
+    QTest::keyClick(window->browser, Qt::Key_Escape);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(THelpWindow::Current(), nullptr);
+    ASSERT_TRUE(ApplicationHelp().Show(kHelpSettings));
+    EXPECT_EQ(Page(), "ustawienia.html");
 }
 
 TEST_F(HelpWindowTest, NothingOpensWhereThePagesAreMissing) {
