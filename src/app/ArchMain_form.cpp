@@ -1,5 +1,6 @@
 #include "ArchMain_form.h"
 
+#include "ArchiveViewer_form.h"
 #include "CopyDisk_form.h"
 #include "CopyFromSD.h"
 #include "help_files.h"
@@ -49,6 +50,7 @@ TfrmMain::TfrmMain(TfrmMainSetup setup, QObject* parent) : QObject(parent) {
 }
 
 TfrmMain::~TfrmMain() {
+    delete fViewer; // it reads through the settings object
     // The archiver first (its port and threads end), then the settings object.
     fArch.reset();
     fArchiveLock.reset();
@@ -91,6 +93,7 @@ void TfrmMain::BuildMenu() {
     mmCopyDisk = item(trayPopup, "mmCopyDisk", QStringLiteral("Skopiuj dysk do\u2026"), 4);
     SkopiujkartySDnadysk1 =
         item(trayPopup, "SkopiujkartySDnadysk1", QStringLiteral("Skopiuj kartę SD na dysk..."), 3);
+    mmArchiveViewer = item(trayPopup, "mmArchiveViewer", QStringLiteral("Przeglądarka archiwum"));
     mm_Options = item(trayPopup, "mm_Options", QStringLiteral("Ustawienia"), 5);
     N2 = trayPopup->addSeparator();
     N2->setObjectName(QStringLiteral("N2"));
@@ -109,6 +112,7 @@ void TfrmMain::BuildMenu() {
     connect(Informacje1, &QAction::triggered, this, &TfrmMain::Informacje1Click);
     connect(mmCopyDisk, &QAction::triggered, this, &TfrmMain::mmCopyDiskClick);
     connect(SkopiujkartySDnadysk1, &QAction::triggered, this, &TfrmMain::SkopiujkartySDnadysk1Click);
+    connect(mmArchiveViewer, &QAction::triggered, this, &TfrmMain::mmArchiveViewerClick);
     connect(mm_Options, &QAction::triggered, this, &TfrmMain::mm_OptionsClick);
     connect(mm_Close, &QAction::triggered, this, &TfrmMain::mm_CloseClick);
 }
@@ -179,6 +183,7 @@ void TfrmMain::FormCreate(TfrmMainSetup& setup) {
         mm_Options->setEnabled(false);
         mmCopyDisk->setEnabled(false);
         SkopiujkartySDnadysk1->setEnabled(false);
+        mmArchiveViewer->setEnabled(fParams != nullptr);
         ShowStandardError(QString::fromUtf8(e.what()));
         SetTrayIconIndex(0);
         return;
@@ -253,6 +258,19 @@ void TfrmMain::SkopiujkartySDnadysk1Click() {
     if (!fParams || !fArch) return;
     ReportErrors(
         [this] { TfrmCopyFromSD::ShowModal(*fParams, *fArch, fVolumes ? *fVolumes : SystemVolumes()); });
+}
+
+void TfrmMain::mmArchiveViewerClick() {
+    if (!fParams) return;
+    ReportErrors([this] {
+        if (!fViewer) {
+            fViewer = new TfrmArchiveViewer(*fParams);
+            fViewer->setAttribute(Qt::WA_DeleteOnClose);
+        }
+        fViewer->show();
+        fViewer->raise();
+        fViewer->activateWindow();
+    });
 }
 
 void TfrmMain::mm_OptionsClick() {

@@ -8,6 +8,7 @@
 #include "settings/TQor_Params_class.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QSystemTrayIcon>
 
 #include <functional>
@@ -16,6 +17,7 @@
 class QAction;
 class QActionGroup;
 class QMenu;
+class TfrmArchiveViewer;
 class VolumeSource;
 
 // What the tray window is built from; the defaults are the real ones, tests
@@ -74,6 +76,7 @@ class TfrmMain : public QObject {
     QAction* mm_115200;
     QAction* mmCopyDisk;
     QAction* SkopiujkartySDnadysk1;
+    QAction* mmArchiveViewer; // "Przeglądarka archiwum", after the SD card item
     QAction* N3;
     QAction* Informacje1;
     QAction* Pomoc1;
@@ -90,6 +93,8 @@ class TfrmMain : public QObject {
     void Informacje1Click();
     void mmCopyDiskClick();
     void SkopiujkartySDnadysk1Click();
+    // Opens the archive viewer, or brings forward the one already open.
+    void mmArchiveViewerClick();
     void mm_OptionsClick();
     void mm_CloseClick();
     void mm_BaudRateItemClick(QAction* item);
@@ -116,6 +121,7 @@ class TfrmMain : public QObject {
     VolumeSource* fVolumes = nullptr;
     std::function<void(const QString&, const QString&)> fTrayMessage;
     bool fPortHintShown = false;
+    QPointer<TfrmArchiveViewer> fViewer;
     QActionGroup* fSpeedGroup = nullptr;
     int fTrayIconIndex = 0;
     bool fTerminate = false;

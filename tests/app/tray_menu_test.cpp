@@ -27,7 +27,8 @@ TEST(TrayMenu, ShowsItsItemsInOrderAndNeverTheHiddenOnes) {
         shown << (a->isSeparator() ? QStringLiteral("-") : a->text());
     }
     EXPECT_EQ(shown, QStringList({"Pomoc", "Informacje", "-", QString::fromUtf8("Skopiuj dysk do\u2026"),
-                                  QString::fromUtf8("Skopiuj kartę SD na dysk..."), "Ustawienia", "-",
+                                  QString::fromUtf8("Skopiuj kartę SD na dysk..."),
+                                  QString::fromUtf8("Przeglądarka archiwum"), "Ustawienia", "-",
                                   QString::fromUtf8("Zakończ")}));
     EXPECT_FALSE(form->est1->isEnabled());
     EXPECT_EQ(form->TrayIconIndex(), 0);
