@@ -261,6 +261,7 @@ void TfrmMain::SkopiujkartySDnadysk1Click() {
 }
 
 void TfrmMain::mmArchiveViewerClick() {
+    if (BringModalDialogForward()) return;
     if (!fParams) return;
     ReportErrors([this] {
         if (!fViewer) {
