@@ -93,7 +93,7 @@ void TfrmMain::BuildMenu() {
     mmCopyDisk = item(trayPopup, "mmCopyDisk", QStringLiteral("Skopiuj dysk do\u2026"), 4);
     SkopiujkartySDnadysk1 =
         item(trayPopup, "SkopiujkartySDnadysk1", QStringLiteral("Skopiuj kartę SD na dysk..."), 3);
-    mmArchiveViewer = item(trayPopup, "mmArchiveViewer", QStringLiteral("Przeglądarka archiwum"));
+    mmArchiveViewer = item(trayPopup, "mmArchiveViewer", QStringLiteral("Przeglądarka archiwum"), 5);
     mm_Options = item(trayPopup, "mm_Options", QStringLiteral("Ustawienia"), 5);
     N2 = trayPopup->addSeparator();
     N2->setObjectName(QStringLiteral("N2"));
