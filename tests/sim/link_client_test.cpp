@@ -50,9 +50,13 @@ Bytes ShortReply(std::uint16_t code, std::uint8_t status) {
     return {0x02, std::uint8_t(code), std::uint8_t((code >> 8) | 0x80), 0x01, 0x00, status, 0x03};
 }
 
-LinkOptions FastOptions() {
+// The printer's wait for a reply must hold on a busy machine, where the peer's
+// thread may be scheduled late: seconds, not the real printer's fraction of one.
+// `replyTimeout` is waited out in full only by a test whose peer stays silent
+// on purpose.
+LinkOptions Options(std::chrono::milliseconds replyTimeout = 5s) {
     LinkOptions o;
-    o.ReplyTimeout = 150ms;
+    o.ReplyTimeout = replyTimeout;
     o.Quiet = 60ms;
     o.PollInterval = 1ms;
     return o;
@@ -60,7 +64,7 @@ LinkOptions FastOptions() {
 
 TEST(LinkClient, TriesAgainWhenTheFirstRequestGetsNoAnswer) {
     auto line = SimTransport::OpenPty();
-    LinkClient link(*line, FastOptions());
+    LinkClient link(*line, Options(2s));
     {
         ScriptedArchiver peer(line->PeerPath(), 2,
                               [](const Bytes&, int i) { return i == 0 ? Bytes{} : ShortReply(6, 0xAA); });
@@ -72,7 +76,7 @@ TEST(LinkClient, TriesAgainWhenTheFirstRequestGetsNoAnswer) {
 
 TEST(LinkClient, GivesUpAfterTheLastTryNamingTheStep) {
     auto line = SimTransport::OpenPty();
-    LinkOptions o = FastOptions();
+    LinkOptions o = Options(1s);
     o.Attempts = 2;
     LinkClient link(*line, o);
     ScriptedArchiver peer(line->PeerPath(), 2, [](const Bytes&, int) { return Bytes{}; });
@@ -87,7 +91,7 @@ TEST(LinkClient, GivesUpAfterTheLastTryNamingTheStep) {
 
 TEST(LinkClient, PollsWithRepeatRequestsUntilTheStatusIsFinal) {
     auto line = SimTransport::OpenPty();
-    LinkClient link(*line, FastOptions());
+    LinkClient link(*line, Options());
     ScriptedArchiver peer(line->PeerPath(), 4, [](const Bytes& req, int i) {
         EXPECT_EQ(req, RequestBuilder::Repeat().Wire);
         return ShortReply(9, i < 3 ? 0x03 : 0x99);
@@ -99,7 +103,9 @@ TEST(LinkClient, PollsWithRepeatRequestsUntilTheStatusIsFinal) {
 
 TEST(LinkClient, AnAnswerWhereSilenceIsDueIsAnError) {
     auto line = SimTransport::OpenPty();
-    LinkClient link(*line, FastOptions());
+    LinkOptions o = Options();
+    o.Quiet = 3s; // the time an answer has to come, waited out in full
+    LinkClient link(*line, o);
     ScriptedArchiver peer(line->PeerPath(), 1, [](const Bytes&, int) { return ShortReply(8, 0xAA); });
     try {
         link.ExpectNoReply(RequestBuilder::Ignored(), "command 8");
@@ -112,7 +118,7 @@ TEST(LinkClient, AnAnswerWhereSilenceIsDueIsAnError) {
 
 TEST(LinkClient, AWrongStatusNamesTheExpectedAndTheReceivedBytes) {
     auto line = SimTransport::OpenPty();
-    LinkClient link(*line, FastOptions());
+    LinkClient link(*line, Options());
     ScriptedArchiver peer(line->PeerPath(), 1, [](const Bytes&, int) { return ShortReply(3, 0xFF); });
     try {
         link.Expect(RequestBuilder::OpenReport("ABC 12345678", 1, 1, {2012, 2, 25}, 10, 0), "report 1: open",
@@ -125,7 +131,7 @@ TEST(LinkClient, AWrongStatusNamesTheExpectedAndTheReceivedBytes) {
 
 TEST(LinkClient, ByteByByteAndPausedFramesArriveWhole) {
     auto line = SimTransport::OpenPty();
-    LinkClient link(*line, FastOptions());
+    LinkClient link(*line, Options());
     const Request req = RequestBuilder::WriteReportPart("ABCDEFGH");
     ScriptedArchiver peer(line->PeerPath(), 1, [&](const Bytes& got, int) {
         EXPECT_EQ(got, req.Wire);
