@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -131,8 +132,9 @@ TEST_F(KeyFileTest, ReplacingLeavesExactlyTheNewFileAndNoTemporaryOnes) {
     WriteKeyFile(key, printerKey, encoded);
     WriteKeyFile(key, printerKey, encoded); // and once more over a key file
 
-    std::vector<std::uint8_t> expected(printerKey.begin(), printerKey.end());
-    expected.insert(expected.end(), encoded.begin(), encoded.end());
+    std::vector<std::uint8_t> expected(printerKey.size() + encoded.size());
+    std::copy(encoded.begin(), encoded.end(),
+              std::copy(printerKey.begin(), printerKey.end(), expected.begin()));
     EXPECT_EQ(ReadAll(key), expected);
     EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"0003.skt"});
 }

@@ -74,8 +74,8 @@ TEST(ReplyParser, RefusesBrokenReplies) {
         w[at] = v;
         return w;
     };
-    Bytes shorter = good;
-    shorter.erase(shorter.begin() + 20);
+    Bytes shorter(good.begin(), good.begin() + 20); // one byte left out
+    shorter.insert(shorter.end(), good.begin() + 21, good.end());
     Bytes wrongLen = good;
     PutU16(&wrongLen[3], 65);
     const Case cases[] = {

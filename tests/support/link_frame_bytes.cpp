@@ -4,8 +4,12 @@
 
 namespace {
 FrameBytes Header(std::uint16_t code, const FrameBytes& data) {
-    FrameBytes f{kStx, static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(code >> 8),
-                 static_cast<std::uint8_t>(data.size()), static_cast<std::uint8_t>(data.size() >> 8)};
+    FrameBytes f;
+    f.reserve(5 + data.size() + 3); // header, data and the longest trailer
+    for (const std::uint8_t b :
+         {kStx, static_cast<std::uint8_t>(code), static_cast<std::uint8_t>(code >> 8),
+          static_cast<std::uint8_t>(data.size()), static_cast<std::uint8_t>(data.size() >> 8)})
+        f.push_back(b);
     f.insert(f.end(), data.begin(), data.end());
     return f;
 }
