@@ -116,7 +116,7 @@ BENCHMARK(BM_BlockRate)
     ->Arg(0)
     ->Arg(2)
     ->UseManualTime()
-    ->Iterations(2000)
+    ->Iterations(benchmain::Sized(2000, 50))
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace

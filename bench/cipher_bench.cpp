@@ -2,6 +2,7 @@
 // The last line printed is the ratio of our time per buffer to OpenSSL's
 // (below 1.0 means faster).
 #include "archive/TBlowfish_cipher_class.h"
+#include "bench_main.h"
 
 #include <benchmark/benchmark.h>
 
@@ -72,7 +73,7 @@ double MeasureRatio() {
     const TBlowfish_cipher& c = SharedCipher();
     const BF_KEY key = MakeOpenSslKey();
     auto buffer = MakeBuffer();
-    constexpr int kRounds = 30, kBuffersPerRound = 400;
+    const int kRounds = benchmain::Sized(30, 2), kBuffersPerRound = benchmain::Sized(400, 10);
     double bestOurs = 1e300, bestTheirs = 1e300;
     for (int round = 0; round < kRounds; ++round) {
         auto t0 = Clock::now();
@@ -95,10 +96,7 @@ double MeasureRatio() {
 #pragma GCC diagnostic pop
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (!benchmain::RunAll(argc, argv)) return 1;
     std::printf("cipher ratio (ours / OpenSSL, 4 KiB encode, best of interleaved rounds): %.3f\n",
                 MeasureRatio());
     return 0;

@@ -8,6 +8,7 @@
 // the 1 GB disk the copy is judged on. The tree lives below $TMPDIR (else
 // /tmp) and is removed at the end. The last line printed is the copy's
 // throughput as a ratio to that of `cp -r` (goal: at least 0.9).
+#include "bench_main.h"
 #include "common/user_interface.h"
 #include "platform/volumes.h"
 #include "tools/folder_copy.h"
@@ -30,11 +31,11 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kReportSize = 45 * 1024;
-constexpr int kRounds = 8;
+const int kRounds = benchmain::Sized(8, 1);
 
 std::size_t ReportsWanted() {
     const char* mb = std::getenv("BRANTOVEL_COPY_BENCH_MB");
-    const long megabytes = mb ? std::strtol(mb, nullptr, 10) : 64;
+    const long megabytes = mb ? std::strtol(mb, nullptr, 10) : benchmain::Sized(64L, 2L);
     return std::max<std::size_t>(1,
                                  static_cast<std::size_t>(std::max(1L, megabytes)) * 1'000'000 / kReportSize);
 }
@@ -167,13 +168,10 @@ double MeasureRatio() {
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     TheTree(); // generated once, before any timing
     RunCpR();  // warms the page cache
     ClearTarget();
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (!benchmain::RunAll(argc, argv)) return 1;
     std::printf(
         "disk copy throughput ratio (CopyDiskFolder / cp -r, %zu reports with key files, %.0f MB): %.3f\n",
         TheTree().reports, static_cast<double>(TheTree().bytes) / 1e6, MeasureRatio());

@@ -8,6 +8,7 @@
 #include "archive/TThreadFunc.h"
 #include "archive/key_files.h"
 #include "archive/key_records.h"
+#include "bench_main.h"
 #include "settings/TQor_Params_class.h"
 
 #include <benchmark/benchmark.h>
@@ -27,7 +28,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kReports = 2200;
+const int kReports = benchmain::Sized(2200, 30);
 constexpr std::size_t kReportSize = 45 * 1024;
 constexpr std::size_t kChunk = 64 * 1024; // the read chunk of THashManager::HashFile
 
@@ -141,21 +142,25 @@ void BM_DiskKeyJob(benchmark::State& state) {
         RunJob();
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kReports * kReportSize);
 }
-BENCHMARK(BM_DiskKeyJob)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_DiskKeyJob)->Unit(benchmark::kMillisecond)->MinTime(benchmain::Sized(1.0, 0.01))->UseRealTime();
 
 void BM_PlainSha1Loop(benchmark::State& state) {
     for (auto _ : state)
         RunPlainLoop();
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kReports * kReportSize);
 }
-BENCHMARK(BM_PlainSha1Loop)->Unit(benchmark::kMillisecond)->MinTime(1.0)->UseRealTime();
+BENCHMARK(BM_PlainSha1Loop)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(benchmain::Sized(1.0, 0.01))
+    ->UseRealTime();
 
 // Interleaved rounds, so that the page cache and neighbours on the machine
 // weigh on both sides alike; the best round of each is compared.
 double MeasureRatio() {
     using Clock = std::chrono::steady_clock;
     double bestJob = 1e300, bestLoop = 1e300, bestLoopWithKeys = 1e300;
-    for (int round = 0; round < 7; ++round) {
+    const int rounds = benchmain::Sized(7, 1);
+    for (int round = 0; round < rounds; ++round) {
         const auto t0 = Clock::now();
         RunJob();
         const auto t1 = Clock::now();
@@ -168,8 +173,8 @@ double MeasureRatio() {
         bestLoopWithKeys = std::min(bestLoopWithKeys, std::chrono::duration<double>(t3 - t2).count());
     }
     std::printf("disk key job %.1f ms, plain SHA-1 loop %.1f ms, the loop reading key files too %.1f ms "
-                "(best of 7)\n",
-                bestJob * 1e3, bestLoop * 1e3, bestLoopWithKeys * 1e3);
+                "(best of %d)\n",
+                bestJob * 1e3, bestLoop * 1e3, bestLoopWithKeys * 1e3, rounds);
     std::printf("disk key ratio to the loop that reads key files too: %.3f\n", bestJob / bestLoopWithKeys);
     return bestJob / bestLoop;
 }
@@ -177,12 +182,9 @@ double MeasureRatio() {
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     TheDisk();      // generated once, before any timing
     RunPlainLoop(); // warms the page cache
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (!benchmain::RunAll(argc, argv)) return 1;
     std::printf("disk key ratio (job / plain SHA-1 loop, %d reports of %zu bytes): %.3f\n", kReports,
                 kReportSize, MeasureRatio());
     return 0;

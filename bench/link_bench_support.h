@@ -7,6 +7,7 @@
 // one thread waits in poll() on the pty's slave, reads until a whole request of
 // the given size is in, and writes a reply of the given size. Whatever the
 // archiver takes beyond that is its own cost.
+#include "bench_main.h"
 #include "common/deadline.h"
 #include "link_client.h"
 #include "platform/raw_terminal.h"
@@ -193,17 +194,15 @@ inline void OpenFreshDisk(LinkClient& link, const char* printer, std::uint16_t d
 }
 
 // Runs the registered benchmarks with every thread on one CPU and prints where
-// they ran and the machine's load; false when the arguments were not understood.
+// they ran and the machine's load; false when the arguments were not understood
+// or a benchmark failed.
 inline bool RunPinnedBenchmarks(int argc, char** argv) {
     const int cpu = PinToOneCpu();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return false;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const bool ran = benchmain::RunAll(argc, argv);
     std::printf("(%s; load average %s)\n",
                 cpu >= 0 ? ("all threads on CPU " + std::to_string(cpu)).c_str() : "threads not pinned",
                 LoadAverage().c_str());
-    return true;
+    return ran;
 }
 
 } // namespace linkbench

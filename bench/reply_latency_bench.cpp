@@ -102,19 +102,28 @@ void Measure(benchmark::State& state, const char* name, const Request& request, 
 void BM_ReplyLatency_Cmd1(benchmark::State& state) {
     Measure(state, "command 1 (6 -> 19 bytes)", RequestBuilder::GetDateTime(), 19, 0xAA);
 }
-BENCHMARK(BM_ReplyLatency_Cmd1)->UseManualTime()->Iterations(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReplyLatency_Cmd1)
+    ->UseManualTime()
+    ->Iterations(benchmain::Sized(5000, 50))
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_ReplyLatency_Cmd165(benchmark::State& state) {
     Measure(state, "command 165 (7 -> 8 bytes)", RequestBuilder::SelectBaudRate(0), 8, 0xAA);
 }
-BENCHMARK(BM_ReplyLatency_Cmd165)->UseManualTime()->Iterations(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReplyLatency_Cmd165)
+    ->UseManualTime()
+    ->Iterations(benchmain::Sized(5000, 50))
+    ->Unit(benchmark::kMicrosecond);
 
 // The short reply proper: command 6 with no report open is refused (0xFF) in 7
 // bytes after a look at the settings under their lock.
 void BM_ReplyLatency_Cmd6(benchmark::State& state) {
     Measure(state, "command 6 (7 -> 7 bytes)", RequestBuilder::ConfirmReport(kKeep), 7, 0xFF);
 }
-BENCHMARK(BM_ReplyLatency_Cmd6)->UseManualTime()->Iterations(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReplyLatency_Cmd6)
+    ->UseManualTime()
+    ->Iterations(benchmain::Sized(5000, 50))
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -19,6 +19,7 @@
 // While the archiver answers command 2 with 0x55 (unknown command) the
 // benchmark is skipped.
 #include "archiver_harness.h"
+#include "bench_main.h"
 #include "link_bench_support.h"
 #include "report_text.h"
 #include "request_builder.h"
@@ -38,7 +39,7 @@ using namespace linkbench;
 constexpr const char* kPrinter = "ABC 12345678";
 constexpr std::uint16_t kDisk = 1;
 constexpr unsigned kFirstMark = 100;
-constexpr unsigned kReports = 10000;
+const unsigned kReports = benchmain::Sized(10000u, 120u);
 constexpr unsigned kLastReportNumber = 2200;
 
 struct MemoryFigures {
@@ -107,10 +108,7 @@ BENCHMARK(BM_SessionMemory)->Iterations(1)->Unit(benchmark::kSecond);
 int main(int argc, char** argv) {
     if (!std::getenv("TMPDIR") && std::filesystem::is_directory("/dev/shm"))
         ::setenv("TMPDIR", "/dev/shm", 1);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (!benchmain::RunAll(argc, argv)) return 1;
     std::printf("(archive below %s)\n", std::filesystem::temp_directory_path().c_str());
     if (gFigures) {
         const double growth =

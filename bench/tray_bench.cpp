@@ -12,6 +12,7 @@
 //
 // Runs on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise.
 #include "ArchMain_form.h"
+#include "bench_main.h"
 #include "child_process.h"
 #include "help_files.h"
 #include "temp_dir.h"
@@ -132,7 +133,7 @@ void BM_StateEventToIcon(benchmark::State& state) {
         SpinUntil(done);
         return std::chrono::duration<double>(changed - eventThread.start_).count();
     };
-    for (int i = 0; i < 50; ++i)
+    for (int i = 0; i < benchmain::Sized(50, 2); ++i)
         oneEvent(), oneHop(); // warm-up
     for (auto _ : state) {
         const double t = oneEvent();
@@ -147,7 +148,10 @@ void BM_StateEventToIcon(benchmark::State& state) {
     state.counters["ref_median_ms"] = gEvent.refMedian;
     state.counters["median_ratio"] = gEvent.median / gEvent.refMedian;
 }
-BENCHMARK(BM_StateEventToIcon)->UseManualTime()->Iterations(2000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StateEventToIcon)
+    ->UseManualTime()
+    ->Iterations(benchmain::Sized(2000, 20))
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_StartToIconShown(benchmark::State& state) {
     TempDir home;
@@ -206,15 +210,16 @@ void BM_StartToIconShown(benchmark::State& state) {
     state.counters["ref_median_ms"] = gStart.refMedian;
     state.counters["median_ratio"] = gStart.median / gStart.refMedian;
 }
-BENCHMARK(BM_StartToIconShown)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToIconShown)
+    ->UseManualTime()
+    ->Iterations(benchmain::Sized(20, 2))
+    ->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (!benchmain::RunAll(argc, argv)) return 1;
     std::printf("state event -> icon: median %.3f ms, p99 %.3f ms (goal < 50 ms); queued hop alone: median "
                 "%.3f ms, p99 %.3f ms; median ratio %.2f\n",
                 gEvent.median, gEvent.p99, gEvent.refMedian, gEvent.refP99, gEvent.median / gEvent.refMedian);
