@@ -2,6 +2,7 @@
 // dialog does (part files at its top left out), either named by its folder
 // (SOURCE TARGET) or by printer and disk number in the archive of the
 // settings (PRINTER DISK TARGET).
+#include "archive/archive_lock.h"
 #include "cli_copy_tools.h"
 #include "cli_registry.h"
 #include "cli_user_interface.h"
@@ -66,6 +67,14 @@ CliCommandRegistration registration("copy-disk", [](CLI::App& app, CliOptions& o
         CliUserInterface ui(args->yes);
         const std::vector<std::string>& a = args->positional;
         if (a.size() == 3) return CopyByPrinterAndDisk(options, a[0], a[1], a[2], ui);
+        // Held for the whole copy: no archiver may serve an archive the copy writes into.
+        std::vector<std::shared_ptr<TArchiveLock>> targetArchives;
+        try {
+            targetArchives = TArchiveLock::TakeEnclosing(a[1], "brantovel-cli copy-disk");
+        } catch (const EArchiveBusy& e) {
+            std::cerr << "brantovel-cli copy-disk: " << e.what() << " Stop that archiver first.\n";
+            return 1;
+        }
         const bool copied = CopyDiskFolder(a[0], a[1], ui);
         return copied && ui.ErrorCount() == 0 ? 0 : 1;
     };

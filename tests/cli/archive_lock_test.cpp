@@ -96,6 +96,18 @@ TEST(ArchiveLock, OneArchiverPerArchiveWhateverTheSettingsFile) {
     EXPECT_NE(copy.Output().find(kBusy), std::string::npos) << copy.Output();
     EXPECT_EQ(copy.Output().find("removable volume"), std::string::npos) << copy.Output();
 
+    // copy-disk into that archive is refused too; out of it, or elsewhere, it goes on.
+    const fs::path disk = dir.path() / "src" / "ABC_12345678.007";
+    WriteText(disk / "2024/01/02/0001.txt", "report");
+    for (const auto& [target, refused] : {std::pair{archive, true}, std::pair{dir.path() / "usb", false}}) {
+        ChildProcess copyDisk(kCli, {"copy-disk", disk.string(), target.string(), "--yes"},
+                              dir.path() / "copy-disk.log");
+        EXPECT_EQ(copyDisk.Wait(10s), refused ? 1 : 0) << copyDisk.Output();
+        EXPECT_EQ(copyDisk.Output().find(kBusy) != std::string::npos, refused) << copyDisk.Output();
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(archive), fs::directory_iterator()), 1)
+        << "the archive holds only its lock file";
+
     // The SD dialog's model in this process is refused the same way.
     TSettingsEnv env;
     env.RegistryFile = settings;

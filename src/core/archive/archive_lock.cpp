@@ -45,3 +45,19 @@ std::shared_ptr<TArchiveLock> TArchiveLock::Take(const std::string& archiveDir, 
     held[file.string()] = lock;
     return lock;
 }
+
+std::vector<std::shared_ptr<TArchiveLock>> TArchiveLock::TakeEnclosing(const std::filesystem::path& folder,
+                                                                       std::string_view holder) {
+    std::vector<std::shared_ptr<TArchiveLock>> locks;
+    std::error_code ec;
+    std::filesystem::path at = std::filesystem::weakly_canonical(std::filesystem::absolute(folder, ec), ec);
+    if (ec) return locks;
+    for (;;) {
+        // Only a lock file that an archiver made counts; none is made here.
+        if (std::filesystem::is_regular_file(std::filesystem::symlink_status(at / kArchiveLockName, ec)))
+            locks.push_back(Take(at.string(), holder));
+        if (!at.has_relative_path()) break;
+        at = at.parent_path();
+    }
+    return locks;
+}

@@ -7,10 +7,12 @@
 // Within one process the lock is shared: the tray's copy dialog takes the
 // lock its own archiver holds. Another process finds it held and is refused
 // with EArchiveBusy, which names the holder.
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 inline constexpr std::string_view kArchiveLockName = ".brantovel.lock";
 
@@ -28,6 +30,14 @@ class TArchiveLock {
     // message of those refused. Throws EArchiveBusy when another process holds
     // it, std::system_error when the lock file cannot be made or locked.
     static std::shared_ptr<TArchiveLock> Take(const std::string& archiveDir, std::string_view holder);
+
+    // Takes the lock of every archive that holds `folder` (the folder itself or
+    // one above it holding kArchiveLockName), for a copy that writes there: a
+    // copy of a disk into an archive that another process serves is refused
+    // with EArchiveBusy, as copy-sd is. A folder no archiver ever served has
+    // no lock file and needs none.
+    static std::vector<std::shared_ptr<TArchiveLock>> TakeEnclosing(const std::filesystem::path& folder,
+                                                                    std::string_view holder);
 
     virtual ~TArchiveLock() = default;
 

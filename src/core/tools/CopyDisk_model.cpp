@@ -5,8 +5,10 @@
 #include <mutex>
 
 #include "archive/archive_listing.h"
+#include "archive/archive_lock.h"
 #include "common/part_file_control.h"
 #include "common/text.h"
+#include "common/user_interface.h"
 #include "settings/TQor_Params_class.h"
 #include "tools/disk_folder_names.h"
 #include "tools/folder_copy.h"
@@ -91,6 +93,15 @@ std::string TCopyDiskModel::SourceFolder() const {
 
 bool TCopyDiskModel::Accept(UserInterface& ui) {
     if (fSelectedPrinter < 0 || fSelectedDisk < 0) return false;
+    // A target inside an archive that another process serves would replace
+    // a disk folder below that archiver.
+    std::vector<std::shared_ptr<TArchiveLock>> targetArchives;
+    try {
+        if (!Target.empty()) targetArchives = TArchiveLock::TakeEnclosing(Target, "copy-disk");
+    } catch (const EArchiveBusy& e) {
+        ui.ShowError(e.what());
+        return false;
+    }
     return CopyWithPartFileClosed(fArch, [&] { return CopyDiskFolder(SourceFolder(), Target, ui); });
 }
 
