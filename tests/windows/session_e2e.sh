@@ -82,7 +82,8 @@ grep -q "serving $com (port open)" "$work/win.log" || {
 }
 
 # Same files, same contents, same key files.
-if ! diff -r "$work/linux/archive" "$work/win/archive"; then
+# The lock file names the process that served the archive.
+if ! diff -r --exclude=.brantovel.lock "$work/linux/archive" "$work/win/archive"; then
   echo "the archives differ" >&2
   exit 1
 fi

@@ -84,7 +84,8 @@ stop "$archiver_pid"
 tr -d '\r' <"$work/win-sim.out" | tail -1
 
 # Same files, same contents, same key files.
-if ! diff -r "$work/linux/archive" "$work/win/archive"; then
+# The lock file names the process that served the archive.
+if ! diff -r --exclude=.brantovel.lock "$work/linux/archive" "$work/win/archive"; then
   echo "the archives differ" >&2
   exit 1
 fi

@@ -80,10 +80,12 @@ std::size_t RemoveAtomicWriteLeftovers(const std::filesystem::path& folder) {
     return removed;
 }
 
-std::size_t RemoveAtomicWriteLeftoversOf(const std::filesystem::path& target) {
+namespace {
+// The temporary files of atomic writes of `target` that other processes left.
+std::vector<std::filesystem::path> LeftoversOf(const std::filesystem::path& target) {
     char own[kProcessDigits + 1];
     std::snprintf(own, sizeof own, "%016llx", ProcessPart());
-    const std::string targetName = target.filename().string();
+    const std::string prefix = target.filename().string() + ".";
     const std::filesystem::path folder = target.parent_path().empty() ? "." : target.parent_path();
     std::vector<std::filesystem::path> leftovers;
     std::error_code ec;
@@ -91,15 +93,24 @@ std::size_t RemoveAtomicWriteLeftoversOf(const std::filesystem::path& target) {
         const std::string name = it->path().filename().string();
         const auto part = ProcessPartOf(name);
         // The name is the target's, a dot, then the process part: nothing else.
-        const std::string prefix = targetName + ".";
         if (!part || *part == own || name.compare(0, prefix.size(), prefix) != 0 ||
             name.find('.', prefix.size()) != name.size() - kTemporaryEnd.size())
             continue;
         if (it->is_regular_file(ec)) leftovers.push_back(it->path());
         ec.clear();
     }
+    return leftovers;
+}
+} // namespace
+
+std::size_t RemoveAtomicWriteLeftoversOf(const std::filesystem::path& target) {
     std::size_t removed = 0;
-    for (const auto& file : leftovers)
+    std::error_code ec;
+    for (const auto& file : LeftoversOf(target))
         if (std::filesystem::remove(file, ec)) ++removed;
     return removed;
+}
+
+bool HasAtomicWriteLeftoversOf(const std::filesystem::path& target) {
+    return !LeftoversOf(target).empty();
 }

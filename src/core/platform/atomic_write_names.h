@@ -12,3 +12,5 @@ std::filesystem::path AtomicWriteTemporaryName(const std::filesystem::path& targ
 // whatever lock its writers take, so none of them is a write going on.
 // Returns how many were deleted; a file that will not go is left alone.
 std::size_t RemoveAtomicWriteLeftoversOf(const std::filesystem::path& target);
+// Whether RemoveAtomicWriteLeftoversOf would find anything to delete now.
+bool HasAtomicWriteLeftoversOf(const std::filesystem::path& target);

@@ -85,6 +85,8 @@ void TRegistryFile::Update(const std::function<void(TRegistryHive&)>& change) co
 
 std::size_t TRegistryFile::RemoveSaveLeftovers() const {
     if (path_.empty() || !OpenWritable()) return 0;
+    // A look first, so that a start with nothing to clean makes no lock file.
+    if (!HasAtomicWriteLeftoversOf(Target())) return 0;
     try {
         TRegistryFileLock lock(LockFile()); // no save of any writer is under way
         return RemoveAtomicWriteLeftoversOf(Target());
