@@ -95,6 +95,7 @@ TEST_F(HandlerTest, OpenDiskRefusals) {
         {"disk 1000", OpenDisk(kPrinter, 1000, false), 0xFF},
         {"separator", OpenDisk("ABC-12345678", 7, false), 0xFF},
         {"13 characters", noNul, 0xFF},
+        {"hidden folder name", OpenDisk("..  12345678", 7, false), 0xFF},
         {"checksum", WithWrongChecksum(OpenDisk(kPrinter, 7, false)), 0xFE},
         {"fixed length", wrongLen, 0xFE},
     };

@@ -62,6 +62,7 @@ TEST_F(HandlerTest, LabelChecks) {
         {"other prefix", OpenDiskLabel(kPrinter, 7, "ETIKETTE_001.TXT")},
         {".TXT elsewhere", OpenDiskLabel(kPrinter, 7, "ETYKIETA_01.TXTX")},
         {"path in the name", OpenDiskLabel(kPrinter, 7, "ETYKIETA_001.TXT/../../x")},
+        {"17 bytes, no NUL", OpenDiskLabel(kPrinter, 7, "ETYKIETA_001.TXTZ")},
         {"other printer", OpenDiskLabel("ABD 12345678", 7, "ETYKIETA_001.TXT")},
         {"other disk", OpenDiskLabel(kPrinter, 8, "ETYKIETA_001.TXT")},
         {"too short", Resized(OpenDiskLabel(kPrinter, 7, "ETYKIETA_001.TXT"), 24)},

@@ -113,7 +113,9 @@ TEST(ArchiveNames, RecognisesLabelNames) {
 
 // A printer-supplied field must never name a place outside the archive.
 TEST(ArchiveNames, RefusesHostilePrinterNumbersAndLabels) {
-    const char* numbers[] = {"A/. 12345678", "../ 12345678", "A\\B 12345678", "A\nB 12345678", "AB"};
+    // "..  12345678" and ".AB 12345678" pass the number check but name hidden folders.
+    const char* numbers[] = {"A/. 12345678", "../ 12345678", "A\\B 12345678", "A\nB 12345678",
+                             "AB",           "..  12345678", ".AB 12345678"};
     for (const char* number : numbers) {
         SCOPED_TRACE(number);
         EXPECT_FALSE(IsSafeCashRegister(number));
@@ -124,7 +126,9 @@ TEST(ArchiveNames, RefusesHostilePrinterNumbersAndLabels) {
     // Passes the printer number check, yet could never be used for a name.
     EXPECT_TRUE(IsValidCashRegister("A/. 12345678"));
 
-    const char* labels[] = {"ETYKIETA_001.TXT/", "ETYKIETA_001.TXT\x01", "ETYKIETA_+01.TXT\\"};
+    // A 17-byte field without its NUL: the 17th character lands after ".TXT".
+    const char* labels[] = {"ETYKIETA_001.TXT/", "ETYKIETA_001.TXT\x01", "ETYKIETA_+01.TXT\\",
+                            "ETYKIETA_001.TXTZ", "ETYKIETA_001.TXT ",    "ETYKIETA_001.TXT."};
     for (const char* label : labels) {
         SCOPED_TRACE(label);
         EXPECT_FALSE(IsValidLabelName(label));
@@ -132,9 +136,8 @@ TEST(ArchiveNames, RefusesHostilePrinterNumbersAndLabels) {
         EXPECT_THROW(LabelKeyFileName(label), EUnsafeName);
     }
 
-    for (const char* component : {"", ".", "..", "a/b", "a\tb"})
+    for (const char* component : {"", ".", "..", "...", ".hidden", "a/b", "a\tb", "trailing ", "trailing."})
         EXPECT_FALSE(IsSafeNameComponent(component)) << component;
-    EXPECT_TRUE(IsSafeNameComponent("..."));
     EXPECT_TRUE(IsSafeNameComponent("ABC_12345678.007"));
 }
 } // namespace

@@ -35,7 +35,9 @@ void RequireValidLabel(std::string_view labelName) {
 } // namespace
 
 bool IsSafeNameComponent(std::string_view text) {
-    if (text.empty() || text == "." || text == "..") return false;
+    // A leading dot hides the entry (and listings skip it); Windows drops a
+    // trailing space or dot, so such a name would not be found again there.
+    if (text.empty() || text.front() == '.' || text.back() == ' ' || text.back() == '.') return false;
     for (char ch : text) {
         auto b = static_cast<unsigned char>(ch);
         if (b < 0x20 || b == 0x7F || ch == '/' || ch == '\\') return false;
@@ -108,6 +110,9 @@ LabelNames VerifyLabelNames(unsigned labelNumber) {
 }
 
 bool IsValidLabelName(std::string_view labelName) {
+    // The link field holds 16 characters and a NUL: a 17th character means the
+    // NUL is missing, and would end up after ".TXT" in the file name.
+    if (labelName.size() != 16) return false;
     const std::string upper = AsciiUpper(labelName);
     return upper.starts_with("ETYKIETA_") && Chars(upper, 13, 4) == ".TXT" &&
            NumberOr(Chars(upper, 10, 3)) >= 1 && IsSafeNameComponent(AnsiToUtf8(labelName));

@@ -29,9 +29,10 @@ class EUnsafeName : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// True when `text` can stand as one name inside a folder: not empty, not "."
-// or "..", and free of '/', '\' (a separator on Windows builds), NUL and other
-// control characters.
+// True when `text` can stand as one name inside a folder: not empty, not
+// beginning with '.' (hidden, and "." / ".."), not ending with ' ' or '.'
+// (dropped by Windows), and free of '/', '\' (a separator on Windows builds),
+// NUL and other control characters.
 bool IsSafeNameComponent(std::string_view text);
 
 // The printer number as it appears in names: position 4 set to '_', converted
@@ -76,10 +77,10 @@ struct LabelNames {
 };
 LabelNames VerifyLabelNames(unsigned labelNumber);
 
-// A label name the printer may store: in upper case it begins "ETYKIETA_",
-// has ".TXT" at position 13, and positions 10 to 12 read as a number of at
-// least 1 (TryStrToInt). Nothing is said about characters after position 16,
-// so they are allowed, but the whole name must be a safe name component.
+// A label name the printer may store: exactly 16 characters (a field without
+// its NUL gives 17), in upper case it begins "ETYKIETA_", has ".TXT" at
+// position 13, and positions 10 to 12 read as a number of at least 1
+// (TryStrToInt); the whole name must be a safe name component.
 bool IsValidLabelName(std::string_view labelName);
 
 // The printer number check of the link. `candidate` and `reference` are
