@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -89,6 +93,7 @@ class AuditTest : public ::testing::Test {
 };
 
 TEST_F(AuditTest, SoundArchivePassesWithLabelsInEitherCaseAndNotesThePartFile) {
+    WriteText(At(".brantovel.lock"), ""); // the archiver's lock is no archive file
     const AuditResult result = AuditArchive(dir.path());
     EXPECT_TRUE(result.Ok()) << FormatSummary(result);
     // root report, four reports, two labels, the disk key; the part file is not an item
@@ -168,6 +173,18 @@ INSTANTIATE_TEST_SUITE_P(
                [](AuditTest& t) { fs::resize_file(t.At(kDiskKey), 47); },
                {{"SHORT_KEY", kDiskKey}}},
         // 9999.txt is transient, but a key beside it must still fit.
+        // Every disk folder is checked, also one whose name begins with a dot
+        // (the printer number "..  12345678" passes the number check).
+        Damage{"DotNamedDiskFolder",
+               [](AuditTest& t) {
+                   WriteText(t.At(".. _12345678.001/2012/02/25/0001.txt"), "changed");
+                   t.WriteKey(".. _12345678.001/2012/02/25/0001.skt", t.hash.HashBytes("x", 1));
+               },
+               {{"MISMATCH", ".. _12345678.001/2012/02/25/0001.txt"}}},
+        // What a copy cut off by a crash or a power cut left beside its place.
+        Damage{"CopyLeftover",
+               [](AuditTest& t) { WriteText(t.At(".brantovel-copy-" + kDisk + ".0a/0001.txt"), "half"); },
+               {{"LEFTOVER", ".brantovel-copy-" + kDisk + ".0a"}}},
         Damage{"Report9999WithWrongKey",
                [](AuditTest& t) {
                    WriteText(t.At(kDisk + "/9999.txt"), "Raport 9999");
@@ -175,6 +192,26 @@ INSTANTIATE_TEST_SUITE_P(
                },
                {{"MISMATCH", kDisk + "/9999.txt"}}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+#ifndef _WIN32
+// Links and special files are reported, never followed nor opened (a link to
+// /dev/zero would be read without end, a FIFO would wait for a writer).
+TEST_F(AuditTest, LinksAndSpecialFilesAreReportedNeverFollowed) {
+    fs::create_directory_symlink("/", At(kDisk + "/2024"));
+    fs::create_symlink("/dev/zero", At(kDay1 + "0006.txt"));
+    fs::rename(At(kDay1 + "0001.skt"), At("elsewhere.skt"));
+    fs::create_symlink(At("elsewhere.skt"), At(kDay1 + "0001.skt"));
+    ASSERT_EQ(::mkfifo(At(kDay2 + "0007.txt").c_str(), 0600), 0);
+    const AuditResult result = AuditArchive(dir.path());
+    const std::vector<std::pair<std::string, std::string>> expected = {{"NOT_REGULAR", kDisk + "/2024"},
+                                                                       {"NOT_REGULAR", kDay1 + "0001.skt"},
+                                                                       {"NOT_REGULAR", kDay1 + "0006.txt"},
+                                                                       {"NO_KEY", kDay1 + "0001.txt"},
+                                                                       {"NOT_REGULAR", kDay2 + "0007.txt"}};
+    EXPECT_EQ(Problems(result), expected);
+    EXPECT_EQ(result.ItemsOk + result.Count(AuditSeverity::Problem), result.Items);
+}
+#endif
 
 TEST_F(AuditTest, TransientAndForeignFilesAreNotesOnly) {
     WriteText(At(kDisk + "/9999.txt"), "Raport 9999");

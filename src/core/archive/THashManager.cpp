@@ -26,9 +26,10 @@ struct FileClose {
 
 } // namespace
 
-const TSha1Digest& THashManager::HashFile(const std::filesystem::path& path) {
+const TSha1Digest& THashManager::HashFile(const std::filesystem::path& path, bool regularOnly) {
     errno = 0;
-    std::unique_ptr<std::FILE, FileClose> file(OpenFileForReading(path));
+    std::unique_ptr<std::FILE, FileClose> file(regularOnly ? OpenRegularFileForReading(path)
+                                                           : OpenFileForReading(path));
     if (!file) ThrowFileError(path, "cannot open");
     // The chunks are read straight into our own buffer: a stdio buffer would
     // only add an allocation, a size query and a copy per file.

@@ -20,8 +20,10 @@ class THashManager {
     THashManager& operator=(const THashManager&) = delete;
 
     // All bytes of the file, read in chunks; the file is opened for reading
-    // only. A missing or unreadable file throws std::system_error.
-    const TSha1Digest& HashFile(const std::filesystem::path& path);
+    // only. A missing or unreadable file throws std::system_error; with
+    // `regularOnly`, so does a symbolic link or anything but a regular file
+    // (OpenRegularFileForReading).
+    const TSha1Digest& HashFile(const std::filesystem::path& path, bool regularOnly = false);
     // A UTF-8 text converted to windows-1250: exactly the bytes a label file
     // receives.
     const TSha1Digest& HashText(std::string_view utf8Text);

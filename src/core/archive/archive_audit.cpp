@@ -6,6 +6,7 @@
 #include "archive/archive_listing.h"
 #include "archive/archive_names.h"
 #include "archive/key_files.h"
+#include "archive/reserved_names.h"
 #include "common/text.h"
 #include "platform/file_sync.h"
 
@@ -46,25 +47,46 @@ class FolderListing {
             fError = ec.message();
             return;
         }
+        // Every entry, dot names included: a folder named ".. _12345678.001"
+        // is a disk folder too. Links and special files are only looked at,
+        // never followed or opened.
         std::vector<std::string> names;
-        ListFiles(fFolder.string(), "*", "", true, names, kListEverything);
+        for (const fs::directory_iterator end; probe != end; probe.increment(ec)) {
+            if (ec) break;
+            std::string name = probe->path().filename().string();
+            if (name != kArchiveLockFileName) names.push_back(std::move(name));
+        }
+        if (ec) {
+            fError = ec.message();
+            return;
+        }
         std::sort(names.begin(), names.end(), LessIgnoreCase);
         for (auto& name : names) {
             std::error_code ec;
-            if (fs::is_directory(fFolder / name, ec))
+            const fs::file_status status = fs::symlink_status(fFolder / name, ec);
+            if (fs::is_directory(status))
                 fFolders.push_back(std::move(name));
-            else {
+            else if (fs::is_regular_file(status)) {
                 fByLower.emplace(AsciiLower(name), name); // the first of names equal but for case wins
                 fFiles.push_back(std::move(name));
+            } else {
+                fOthers.push_back({std::move(name), fs::is_symlink(status)});
             }
         }
     }
+
+    struct OtherEntry {
+        std::string Name;
+        bool Link;
+    };
 
     const fs::path& Folder() const { return fFolder; }
     // Why the folder could not be listed; empty when it could.
     const std::string& Error() const { return fError; }
     const std::vector<std::string>& Files() const { return fFiles; }
     const std::vector<std::string>& Folders() const { return fFolders; }
+    // Entries that are neither folders nor regular files.
+    const std::vector<OtherEntry>& Others() const { return fOthers; }
 
     // The file of that name (case ignored), or nullptr.
     const std::string* Find(std::string_view name) const {
@@ -79,6 +101,7 @@ class FolderListing {
     std::string fError;
     std::vector<std::string> fFiles;
     std::vector<std::string> fFolders;
+    std::vector<OtherEntry> fOthers;
     std::map<std::string, std::string> fByLower;
     std::set<std::string> fUsed;
 };
@@ -98,6 +121,7 @@ class Auditor {
         for (const auto& name : root.Files())
             if (IsRootReportName(name)) CheckPair(root, name, KeyFileOf(name), false);
         for (const auto& name : root.Folders()) {
+            if (IsLeftover(root.Folder(), name)) continue;
             if (IsDiskFolderName(name))
                 AuditDisk(root.Folder() / name, name);
             else
@@ -134,12 +158,28 @@ class Auditor {
             ++fUnreadableFolders;
             Problem("ERROR", folder, "folder cannot be read: " + listing.Error());
         }
+        // Below the archive there are only folders and regular files: a link
+        // could lead a writer out of the archive, and neither is an archive item.
+        for (const auto& other : listing.Others()) {
+            ++fResult.Items;
+            Problem("NOT_REGULAR", folder / other.Name,
+                    other.Link ? "symbolic link, not followed" : "not a regular file or folder, not opened");
+        }
         return listing;
+    }
+
+    // A staging or retired folder of a copy that was cut off: the place it
+    // stood for may hold an incomplete or no copy. The next copy removes it.
+    bool IsLeftover(const fs::path& folder, const std::string& name) {
+        if (!IsCopyLeftoverName(name)) return false;
+        ++fResult.Items;
+        Problem("LEFTOVER", folder / name, "left by a copy that was cut off (the next copy removes it)");
+        return true;
     }
 
     std::optional<TSha1Digest> Hash(const fs::path& path) {
         try {
-            return fHash.HashFile(path);
+            return fHash.HashFile(path, true); // never through a link, never a special file
         } catch (const std::exception& e) {
             Problem("ERROR", path, std::string("cannot be read: ") + e.what());
             return std::nullopt;
@@ -234,6 +274,7 @@ class Auditor {
         std::vector<StoredReport> stored;
         const std::size_t unreadableBefore = fUnreadableFolders;
         for (const auto& year : disk.Folders()) {
+            if (IsLeftover(diskDir, year)) continue;
             if (year.size() == 4 && AllDigits(year) && IsValidArchiveName(year, 20))
                 AuditYear(diskDir / year, year, stored);
             else

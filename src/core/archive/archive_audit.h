@@ -22,6 +22,11 @@
 //    still caught by the disk key.
 //  - Two stored reports with the same number: the first in path order is the
 //    one the disk key covers (as the disk key job takes it); a warning.
+//  - Every entry is looked at, dot names included (a printer number may
+//    begin with a dot). Below the archive there are only folders and regular
+//    files: a symbolic link or a special file is a problem, never followed nor
+//    opened. The archive's lock file is left out.
+//  - A copy's staging or retired folder (a copy cut off) is a problem.
 //  - Anything else found in the tree is noted and does not fail the audit.
 //  - Names are matched without regard to letter case.
 #include <cstddef>
@@ -33,8 +38,8 @@ enum class AuditSeverity { Problem, Warning, Note };
 
 struct AuditFinding {
     AuditSeverity Severity = AuditSeverity::Problem;
-    // MISMATCH, SHORT_KEY, LONG_KEY, NO_KEY, NO_ITEM, INCOMPLETE, ERROR
-    // (problems); DUPLICATE (warning); PART, NO_DISK_KEY, UNKNOWN (notes).
+    // MISMATCH, SHORT_KEY, LONG_KEY, NO_KEY, NO_ITEM, INCOMPLETE, ERROR,
+    // NOT_REGULAR, LEFTOVER (problems); DUPLICATE (warning); PART, NO_DISK_KEY, UNKNOWN (notes).
     std::string Kind;
     std::filesystem::path Path; // the archive folder joined with the entry's place in it
     std::string What;

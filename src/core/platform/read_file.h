@@ -24,3 +24,10 @@ class EUnreadableFile : public std::runtime_error {
 // a file of more than `maxBytes` bytes, or a failure to open or read throws
 // EUnreadableFile.
 std::optional<std::string> ReadSmallRegularFile(const std::filesystem::path& path, std::size_t maxBytes);
+
+// Like OpenFileForReading, but only for a regular file, and never through a
+// symbolic link (on Windows: a reparse point) as the last part of the path: a
+// link, a device or a FIFO found in an archive being checked must not make the
+// checker leave the archive, hang or read without end. nullptr with errno set
+// on failure (ELOOP for a link, EINVAL for a file that is not regular).
+std::FILE* OpenRegularFileForReading(const std::filesystem::path& path);

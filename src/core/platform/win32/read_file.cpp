@@ -1,5 +1,8 @@
 #include "platform/read_file.h"
 
+#include <windows.h>
+
+#include <cerrno>
 #include <system_error>
 
 std::FILE* OpenFileForReading(const std::filesystem::path& path) {
@@ -27,4 +30,19 @@ std::optional<std::string> ReadSmallRegularFile(const std::filesystem::path& pat
     std::fclose(file);
     if (failed) throw EUnreadableFile("cannot read");
     return content;
+}
+
+std::FILE* OpenRegularFileForReading(const std::filesystem::path& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+        if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+            errno = ELOOP;
+            return nullptr;
+        }
+        if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) {
+            errno = EINVAL;
+            return nullptr;
+        }
+    }
+    return OpenFileForReading(path);
 }

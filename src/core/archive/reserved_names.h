@@ -1,0 +1,35 @@
+#pragma once
+// Names this program itself puts into an archive folder, or beside a copy,
+// that are not archive files: the archive's lock and the folders of a copy
+// that is being built or put into place. Listings, copies and checks leave
+// them out; `verify` reports a copy's leftovers.
+#include <string>
+#include <string_view>
+
+// The lock that one archiver holds on its archive, at the archive's top.
+inline constexpr std::string_view kArchiveLockFileName = ".brantovel.lock";
+
+// A copy is built in "<prefix-staging><name>.<process>" beside its place
+// <name>; the earlier copy it replaces is moved to "<prefix-retired><name>.<process>"
+// until it is deleted. Both are dot-names: hidden, and never a disk folder.
+inline constexpr std::string_view kCopyStagingPrefix = ".brantovel-copy-";
+inline constexpr std::string_view kCopyRetiredPrefix = ".brantovel-old-";
+
+// Whether `name` is a copy's staging or retired folder.
+inline bool IsCopyLeftoverName(std::string_view name) {
+    return name.starts_with(kCopyStagingPrefix) || name.starts_with(kCopyRetiredPrefix);
+}
+
+// The place name a staging or retired folder stands for ("ABC_12345678.007"
+// for ".brantovel-old-ABC_12345678.007.4711"); empty for any other name.
+inline std::string CopyLeftoverPlaceName(std::string_view name) {
+    std::string_view rest;
+    if (name.starts_with(kCopyStagingPrefix))
+        rest = name.substr(kCopyStagingPrefix.size());
+    else if (name.starts_with(kCopyRetiredPrefix))
+        rest = name.substr(kCopyRetiredPrefix.size());
+    else
+        return {};
+    const std::size_t dot = rest.rfind('.');
+    return dot == std::string_view::npos ? std::string() : std::string(rest.substr(0, dot));
+}
