@@ -4,7 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <vector>
+
+#ifndef _WIN32
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "common/user_interface.h"
 #include "platform/file_copy.h"
@@ -139,12 +147,147 @@ TEST_F(CopyDiskFolderTest, DeclinedDeletionStopsTheCopy) {
     EXPECT_FALSE(fs::exists(place / "etykieta_002.txt"));
 }
 
-TEST_F(CopyDiskFolderTest, MissingSourceReportsTheFailedCopy) {
+// Whatever stops a copy, the earlier copy stays whole and nothing half-made
+// stands under its name or beside it.
+TEST_F(CopyDiskFolderTest, AFailedCopyLeavesTheEarlierCopyWhole) {
+    RecordingUi first;
+    ASSERT_TRUE(Copy(Source(), target, first));
+    WriteText(source / "etykieta_001.txt", "label v2");
+    WriteText(source / "2012/02/26/0026.txt", "report 26");
+    const fs::path moved = tmp.path() / "moved";
+
+    struct Case {
+        const char* why;
+        std::uint64_t cancelAfter;   // the person cancels after that many files
+        std::uint64_t pullCardAfter; // a file not copied yet vanishes then
+        const char* source;          // empty: the disk folder of the fixture
+    };
+    for (const Case& c : {Case{"cancelled", 1, UINT64_MAX, ""}, Case{"card pulled", UINT64_MAX, 1, ""},
+                          Case{"missing source", UINT64_MAX, UINT64_MAX, "media/sd/ABC_12345678.002/"}}) {
+        SCOPED_TRACE(c.why);
+        struct PullingUi : RecordingUi {
+            std::uint64_t pullAfter = UINT64_MAX;
+            fs::path file, to;
+            bool CopyProgress(const CopyProgressInfo& p) override {
+                if (p.FilesDone == pullAfter) fs::rename(file, to);
+                return RecordingUi::CopyProgress(p);
+            }
+        } ui;
+        ui.cancelAfter = c.cancelAfter;
+        ui.pullAfter = c.pullCardAfter;
+        ui.file = source; // the whole card goes
+        ui.to = moved;
+        EXPECT_FALSE(Copy(*c.source ? tmp.dir() + c.source : Source(), target, ui));
+        EXPECT_EQ(ui.errors, "Zawartość dysku nie została skopiowana.\n");
+        EXPECT_EQ(ReadText(place / "etykieta_001.txt"), "label");
+        EXPECT_EQ(ReadText(place / "2012/02/25/0025.txt"), "report 25");
+        EXPECT_FALSE(fs::exists(place / "2012/02/26"));
+        EXPECT_EQ(std::distance(fs::directory_iterator(place.parent_path()), fs::directory_iterator()), 1)
+            << "a staging folder was left";
+        if (fs::exists(moved)) fs::rename(moved, ui.file);
+    }
+    // A missing source is found before anything is created.
     RecordingUi ui;
-    EXPECT_FALSE(Copy(tmp.dir() + "media/sd/ABC_12345678.002/", target, ui));
-    EXPECT_EQ(ui.errors, "Zawartość dysku nie została skopiowana.\n");
-    EXPECT_TRUE(fs::is_directory(target)); // the target was created before the copy was tried
+    EXPECT_FALSE(Copy(tmp.dir() + "media/sd/ABC_12345678.002/", tmp.dir() + "fresh/", ui));
+    EXPECT_FALSE(fs::exists(tmp.path() / "fresh"));
 }
+
+// A card's links would carry paths out of the archive into it, and the
+// archiver would later write through them; a FIFO would hang the copy.
+// Nothing but folders and regular files is copied, and the copy says which
+// entry stopped it.
+TEST_F(CopyDiskFolderTest, RefusesLinksAndSpecialFiles) {
+    const fs::path outside = tmp.path() / "outside";
+    WriteText(outside / "secret", "not for the archive");
+    struct Case {
+        const char* why;
+        fs::path entry; // below the source
+        std::function<void(const fs::path&)> make;
+    };
+    const Case cases[] = {
+        {"folder link", "2024", [&](const fs::path& p) { fs::create_directory_symlink(outside, p); }},
+        {"file link", "2012/02/25/0026.txt",
+         [&](const fs::path& p) { fs::create_symlink(outside / "secret", p); }},
+#ifndef _WIN32
+        {"fifo", "2012/02/25/0027.txt", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        c.make(source / c.entry);
+        RecordingUi ui;
+        EXPECT_FALSE(Copy(Source(), target, ui));
+        EXPECT_EQ(ui.errors, "Zawartość dysku nie została skopiowana.\nŹródło zawiera dowiązanie lub plik "
+                             "specjalny: " +
+                                 (source / c.entry).string() + "\n");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(place))) << "nothing stands under the final name";
+        fs::remove(source / c.entry);
+    }
+    // A disk folder that is itself a link is no disk folder.
+    fs::create_directory_symlink(outside, tmp.path() / "media/sd/ABC_12345678.002");
+    RecordingUi ui;
+    EXPECT_FALSE(Copy(tmp.dir() + "media/sd/ABC_12345678.002", target, ui));
+    EXPECT_EQ(ui.errors, "Zawartość dysku nie została skopiowana.\n");
+    EXPECT_EQ(ReadText(outside / "secret"), "not for the archive");
+}
+
+// A copy into the archive over the printer's current disk keeps the part file
+// there: its blocks were acknowledged to the printer. The card's own part
+// files are left out as always.
+TEST_F(CopyDiskFolderTest, KeepsTheLivePartFileOfTheDiskItReplaces) {
+    WriteText(place / "0007.txt", "blocks the printer was told are stored");
+    WriteText(place / "etykieta_001.txt", "old label");
+    RecordingUi ui;
+    ASSERT_TRUE(Copy(Source(), target, ui)) << ui.errors;
+    EXPECT_EQ(ReadText(place / "0007.txt"), "blocks the printer was told are stored");
+    EXPECT_EQ(ReadText(place / "etykieta_001.txt"), "label");
+    EXPECT_FALSE(fs::exists(place / "0003.txt")); // the card's part file
+}
+
+#ifdef __linux__
+// A copy killed at any moment leaves the earlier copy whole; the next copy
+// clears what the killed one left beside it.
+TEST_F(CopyDiskFolderTest, AKilledCopyLeavesTheEarlierCopyAndTheNextCopyClearsUp) {
+    RecordingUi first;
+    ASSERT_TRUE(Copy(Source(), target, first));
+    WriteText(source / "etykieta_001.txt", "label v2");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        struct DyingUi : SilentUserInterface {
+            bool CopyProgress(const CopyProgressInfo& p) override {
+                if (p.FilesDone == 2) ::kill(::getpid(), SIGKILL);
+                return true;
+            }
+        } ui;
+        CopyDiskFolder(Source(), target, ui, tmp.dir());
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(ReadText(place / "etykieta_001.txt"), "label");
+    EXPECT_EQ(std::distance(fs::directory_iterator(place.parent_path()), fs::directory_iterator()), 2)
+        << "the killed copy's staging folder stands beside the earlier copy";
+
+    RecordingUi next;
+    ASSERT_TRUE(Copy(Source(), target, next)) << next.errors;
+    EXPECT_EQ(ReadText(place / "etykieta_001.txt"), "label v2");
+    EXPECT_EQ(std::distance(fs::directory_iterator(place.parent_path()), fs::directory_iterator()), 1);
+}
+
+// Where two names cannot be exchanged in one step, the earlier copy is moved
+// aside before the new one takes its place; a cut between the two renames
+// leaves it aside, and the next copy puts it back before it starts.
+TEST_F(CopyDiskFolderTest, AnEarlierCopyLeftAsideIsPutBack) {
+    WriteText(place.parent_path() / ".brantovel-old-ABC_12345678.001.0000000a0001/etykieta_001.txt", "kept");
+    WriteText(place.parent_path() / ".brantovel-copy-ABC_12345678.001.0000000a0001/etykieta_001.txt", "half");
+    RecordingUi ui(false); // the earlier copy is put back, and is then not to be replaced
+    EXPECT_FALSE(Copy(Source(), target, ui));
+    EXPECT_EQ(ui.errors, "Nieudana próba wyczyścienia folderu.\n");
+    EXPECT_EQ(ReadText(place / "etykieta_001.txt"), "kept");
+    EXPECT_EQ(std::distance(fs::directory_iterator(place.parent_path()), fs::directory_iterator()), 1);
+}
+#endif
 
 TEST_F(CopyDiskFolderTest, TargetThatCannotBeCreatedOrIsEmpty) {
     WriteText(tmp.path() / "file", "a file where a folder should be");
@@ -157,13 +300,18 @@ TEST_F(CopyDiskFolderTest, TargetThatCannotBeCreatedOrIsEmpty) {
 }
 
 // Copying a disk onto the place it already lies in would first delete the
-// source itself; the copy is refused before anything is deleted.
-TEST_F(CopyDiskFolderTest, NeverDeletesItsOwnSource) {
-    RecordingUi ui;
-    EXPECT_FALSE(Copy(Source(), tmp.dir(), ui)); // the place would be the source itself
-    EXPECT_EQ(ui.errors, "Zawartość dysku nie została skopiowana.\n");
-    EXPECT_EQ(ui.confirmations, 0);
-    EXPECT_EQ(ReadText(source / "2012/02/25/0025.txt"), "report 25");
+// source itself, and a target inside the source would grow without end; the
+// copy is refused before anything is created or deleted.
+TEST_F(CopyDiskFolderTest, NeverCopiesOntoOrIntoItsOwnSource) {
+    for (const std::string& into : {tmp.dir(), Source() + "new/deeper"}) {
+        SCOPED_TRACE(into);
+        RecordingUi ui;
+        EXPECT_FALSE(Copy(Source(), into, ui));
+        EXPECT_EQ(ui.errors, "Zawartość dysku nie została skopiowana.\n");
+        EXPECT_EQ(ui.confirmations, 0);
+        EXPECT_EQ(ReadText(source / "2012/02/25/0025.txt"), "report 25");
+        EXPECT_FALSE(fs::exists(source / "new"));
+    }
 }
 
 TEST_F(CopyDiskFolderTest, CancelStopsBetweenFilesAndFails) {

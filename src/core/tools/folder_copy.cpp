@@ -1,9 +1,13 @@
 #include "tools/folder_copy.h"
 
+#include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <random>
 #include <set>
+#include <stdexcept>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -11,10 +15,12 @@
 #include "archive/archive_listing.h"
 #include "archive/case_insensitive_path.h"
 #include "archive/part_files.h"
+#include "archive/reserved_names.h"
 #include "common/text.h"
 #include "common/user_interface.h"
 #include "platform/file_copy.h"
 #include "platform/file_sync.h"
+#include "platform/folder_swap.h"
 #include "platform/volumes.h"
 
 namespace fs = std::filesystem;
@@ -44,8 +50,10 @@ std::string DropTrailingSlash(std::string_view path) {
 using ExcludedNames = std::set<std::string>;
 
 bool IsExcluded(const ExcludedNames& excluded, const fs::directory_entry& entry, int depth) {
-    // The temporary file of a write that a crash cut off is no part of a disk.
-    if (IsAtomicWriteTemporary(entry.path().filename().string())) return true;
+    // The temporary file of a write that a crash cut off is no part of a disk,
+    // nor are an archive's lock and the folders of a copy being made.
+    const std::string name = entry.path().filename().string();
+    if (IsAtomicWriteTemporary(name) || name == kArchiveLockFileName || IsCopyLeftoverName(name)) return true;
     if (excluded.empty() || depth != 0) return false;
     std::error_code ec;
     return !entry.is_directory(ec) && excluded.count(AsciiLower(entry.path().filename().string())) != 0;
@@ -53,17 +61,18 @@ bool IsExcluded(const ExcludedNames& excluded, const fs::directory_entry& entry,
 
 // One entry of a tree to copy, below its top.
 struct TreeEntry {
-    enum class Kind { Folder, File, Link };
     fs::path Relative;
-    Kind What;
+    bool Folder = false;
     std::uint64_t Size = 0;
 };
 
 // The tree below `folder` in the order it is to be copied (each folder before
-// what it holds), without the excluded names at its top. False when the tree
-// cannot be read or holds something that is neither a folder, a file nor a
-// symbolic link.
-bool ListTree(const fs::path& folder, const ExcludedNames& excluded, std::vector<TreeEntry>& entries) {
+// what it holds), without the excluded names at its top. Only folders and
+// regular files are copied: a symbolic link would carry a path out of the
+// tree into the copy (and a later writer through it), and a device or FIFO
+// has no content to copy. `refused` names the first such entry.
+bool ListTree(const fs::path& folder, const ExcludedNames& excluded, std::vector<TreeEntry>& entries,
+              fs::path& refused) {
     std::error_code ec;
     fs::recursive_directory_iterator it(folder, ec);
     if (ec) return false;
@@ -72,15 +81,14 @@ bool ListTree(const fs::path& folder, const ExcludedNames& excluded, std::vector
         const fs::file_status status = it->symlink_status(ec);
         if (ec) return false;
         if (IsExcluded(excluded, *it, it.depth())) continue;
-        TreeEntry entry{it->path().lexically_relative(folder), TreeEntry::Kind::File};
+        TreeEntry entry{it->path().lexically_relative(folder)};
         if (fs::is_directory(status)) {
-            entry.What = TreeEntry::Kind::Folder;
-        } else if (fs::is_symlink(status)) {
-            entry.What = TreeEntry::Kind::Link;
+            entry.Folder = true;
         } else if (fs::is_regular_file(status)) {
             entry.Size = it->file_size(ec);
             if (ec) return false;
         } else {
+            refused = it->path();
             return false;
         }
         entries.push_back(std::move(entry));
@@ -88,40 +96,41 @@ bool ListTree(const fs::path& folder, const ExcludedNames& excluded, std::vector
     return !ec;
 }
 
+// Why a tree was not copied, for the person who asked for the copy.
+struct CopyFailure {
+    fs::path Refused; // a link or special file found in the source; empty otherwise
+};
+
 // Copies the content of `from` into the existing folder `to`, tree kept,
 // leaving out the files named in `excluded` at the top of `from`. Not silent:
 // progress goes to `ui` after each file, and a cancel stops the copy there.
 bool CopyTree(const fs::path& from, const fs::path& to, const ExcludedNames& excluded, bool silent,
-              UserInterface* ui) {
+              UserInterface* ui, CopyFailure* failure = nullptr) {
     std::vector<TreeEntry> entries;
-    if (!ListTree(from, excluded, entries)) return false;
+    fs::path refused;
+    if (!ListTree(from, excluded, entries, refused)) {
+        if (failure) failure->Refused = refused;
+        return false;
+    }
     const bool tell = !silent && ui != nullptr;
     CopyProgressInfo progress;
     for (const TreeEntry& entry : entries) {
-        if (entry.What == TreeEntry::Kind::Folder) continue;
+        if (entry.Folder) continue;
         ++progress.FilesTotal;
         progress.BytesTotal += entry.Size;
     }
     for (const TreeEntry& entry : entries) {
         const fs::path destination = to / entry.Relative;
         std::error_code ec;
-        switch (entry.What) {
-        case TreeEntry::Kind::Folder:
+        if (entry.Folder) {
             fs::create_directory(destination, ec);
             if (ec) return false;
             continue;
-        case TreeEntry::Kind::Link:
-            fs::remove(destination, ec);
-            fs::copy_symlink(from / entry.Relative, destination, ec);
-            if (ec) return false;
-            break;
-        case TreeEntry::Kind::File:
-            try {
-                progress.BytesDone += CopyRegularFile((from / entry.Relative).string(), destination.string());
-            } catch (const std::system_error&) {
-                return false;
-            }
-            break;
+        }
+        try {
+            progress.BytesDone += CopyRegularFile((from / entry.Relative).string(), destination.string());
+        } catch (const std::system_error&) {
+            return false;
         }
         if (tell) {
             progress.File = entry.Relative.filename().string();
@@ -163,6 +172,96 @@ fs::path PathBelowDriveRoot(const std::string& source, std::string_view driveRoo
     return below.empty() || *below.begin() == ".." ? real.relative_path() : below;
 }
 
+constexpr const char* kNotCopiedText = "Zawartość dysku nie została skopiowana.";
+constexpr const char* kNotRegularText = "Źródło zawiera dowiązanie lub plik specjalny: ";
+
+// The leftovers of copies that were cut off beside `place`: staging folders
+// go; an earlier copy that was moved aside and whose place is empty (a cut
+// between the two renames where the system cannot exchange two names) goes
+// back to its place, else it goes too.
+void RemoveCopyLeftovers(const fs::path& folder) {
+    std::error_code ec;
+    std::vector<fs::path> leftovers;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+        if (IsCopyLeftoverName(it->path().filename().string())) leftovers.push_back(it->path());
+    for (const fs::path& leftover : leftovers) {
+        const std::string name = leftover.filename().string();
+        const fs::path place = folder / CopyLeftoverPlaceName(name);
+        if (name.starts_with(kCopyRetiredPrefix) && place != folder &&
+            !fs::exists(fs::symlink_status(place, ec))) {
+            fs::rename(leftover, place, ec);
+            if (!ec) continue;
+        }
+        fs::remove_all(leftover, ec); // what will not go is reported by verify and tried again
+    }
+}
+
+// The part files at the top of the earlier copy at `place` (with their key
+// files) hold report blocks acknowledged to the printer when `place` is its
+// current disk: the new copy keeps them, unless it has a file of that name.
+void CarryOverPartFiles(const fs::path& place, const fs::path& staging) {
+    std::error_code ec;
+    if (!fs::is_directory(fs::symlink_status(place, ec))) return;
+    for (const std::string& name : ListPartFiles(place.string())) {
+        for (const std::string& file : {name, PartFileKeyName(name)}) {
+            const fs::path from = place / file;
+            if (!fs::is_regular_file(fs::symlink_status(from, ec)) || FileExistsCI((staging / file).string()))
+                continue;
+            CopyRegularFile(from.string(), (staging / file).string());
+        }
+    }
+}
+
+std::string UniqueTag() {
+    static std::atomic<unsigned> counter{0};
+    std::random_device rd;
+    char tag[32];
+    std::snprintf(tag, sizeof tag, "%08x%04x", rd(), counter++ & 0xFFFFu);
+    return tag;
+}
+
+// Copies `from` to `place` as one step that either happens whole or not at
+// all: the tree is built in a staging folder beside `place` (same file
+// system), the live part files of an earlier copy at `place` are carried
+// over, everything is flushed to the disk, and the staging folder is put in
+// place by renames; only then is the earlier copy deleted. A failure, a
+// cancel, a pulled card or a killed process leaves the earlier copy whole
+// and no half copy under its name; what a cut leaves beside it goes at the
+// next copy.
+bool CopyAsTransaction(const fs::path& from, const fs::path& place, const ExcludedNames& leftOut,
+                       UserInterface& ui, CopyFailure& failure) {
+    const fs::path parent = place.parent_path();
+    const std::string tag = place.filename().string() + "." + UniqueTag();
+    const fs::path staging = parent / (std::string(kCopyStagingPrefix) + tag);
+    std::error_code ec;
+    if (!fs::create_directory(staging, ec) || ec) return false;
+    try {
+        if (!CopyTree(from, staging, leftOut, false, &ui, &failure)) throw std::runtime_error("not copied");
+        CarryOverPartFiles(place, staging);
+        FlushTree(staging);
+        if (fs::exists(fs::symlink_status(place, ec))) {
+            if (!ExchangeFolders(staging, place)) {
+                // Two renames: a cut between them leaves the earlier copy under
+                // its retired name, which the next copy puts back.
+                const fs::path retired = parent / (std::string(kCopyRetiredPrefix) + tag);
+                fs::rename(place, retired);
+                fs::rename(staging, place);
+                FlushFolder(parent);
+                fs::remove_all(retired, ec);
+                return true;
+            }
+        } else {
+            fs::rename(staging, place);
+        }
+        FlushFolder(parent);
+    } catch (const std::exception&) {
+        fs::remove_all(staging, ec);
+        return false;
+    }
+    fs::remove_all(staging, ec); // now the earlier copy; a leftover is removed next time
+    return true;
+}
+
 } // namespace
 
 bool ShellDeleteFolder(std::string_view path, bool silent, UserInterface* ui) {
@@ -187,6 +286,22 @@ bool CopyDiskFolder(std::string_view sourceFolder, std::string_view targetFolder
     // The archive is looked up without regard to letter case: the folders are
     // the ones on disk, whatever case the caller wrote them in.
     const std::string source = ResolvePath(AddLastChar(sourceFolder, '/'));
+    const std::string from = DropTrailingSlash(source);
+    const std::string target = AddLastChar(targetFolder, '/');
+    if (target.empty()) throw std::runtime_error("Unable to create directory");
+
+    // Everything is checked before anything is created or deleted: a source
+    // that is missing or a link, and a place inside the source (or holding it).
+    std::error_code ec;
+    if (from.empty() || !fs::is_directory(fs::symlink_status(from, ec))) {
+        ui.ShowError(kNotCopiedText);
+        return false;
+    }
+    fs::path place = ResolvePath(target + PathBelowDriveRoot(source, driveRoot).string());
+    if (IsSameOrInside(place, source) || IsSameOrInside(source, place)) {
+        ui.ShowError(kNotCopiedText);
+        return false;
+    }
 
     // Part files lie at the top of a disk folder only while a report is
     // arriving; they are not part of the stored disk. They are left out of the
@@ -198,25 +313,25 @@ bool CopyDiskFolder(std::string_view sourceFolder, std::string_view targetFolder
         leftOut.insert(AsciiLower(PartFileKeyName(name)));
     }
 
-    const std::string target = AddLastChar(targetFolder, '/');
     if (!FolderExists(target) && !ForceDirectories(target)) {
         ui.ShowError("Nieudana próba utworzenia folderu " + target);
         return false;
     }
-
-    const std::string place = ResolvePath(target + PathBelowDriveRoot(source, driveRoot).string());
-    if (IsSameOrInside(place, source) || IsSameOrInside(source, place)) {
-        ui.ShowError("Zawartość dysku nie została skopiowana.");
-        return false;
-    }
-    if (FolderExists(place) && !ShellDeleteFolder(place, false, &ui)) {
+    place = ResolvePath(place.string()); // the target's folders exist now, in whatever letter case
+    fs::create_directories(place.parent_path(), ec);
+    RemoveCopyLeftovers(place.parent_path());
+    const bool replacing = fs::exists(fs::symlink_status(place, ec));
+    if (replacing && !ui.Confirm("Czy na pewno trwale usunąć folder \"" + place.string() +
+                                 "\" wraz z całą zawartością?")) {
         ui.ShowError("Nieudana próba wyczyścienia folderu.");
         return false;
     }
-    const std::string from = DropTrailingSlash(source);
-    const std::optional<fs::path> destination = CopyDestination(from, DropTrailingSlash(place));
-    if (!destination || !CopyTree(from, *destination, leftOut, false, &ui)) {
-        ui.ShowError("Zawartość dysku nie została skopiowana.");
+
+    CopyFailure failure;
+    if (!CopyAsTransaction(from, place, leftOut, ui, failure)) {
+        ui.ShowError(failure.Refused.empty()
+                         ? std::string(kNotCopiedText)
+                         : std::string(kNotCopiedText) + "\n" + kNotRegularText + failure.Refused.string());
         return false;
     }
     return true;

@@ -33,26 +33,35 @@ bool ShellCopyFolder(std::string_view source, std::string_view target, bool sile
                      UserInterface* ui = nullptr);
 
 // Copies one disk folder to `target`:
-//  1. the part files at the top of `source` and their key files
+//  1. checks before anything is created or deleted: the source must be a
+//     folder (not a link to one), and the place of the copy (3.) must be
+//     neither the source, inside it, nor hold it - else "Zawartość dysku nie
+//     została skopiowana.";
+//  2. the part files at the top of `source` and their key files
 //     (ListPartFiles, PartFileKeyName) are left out of the copy; the source
 //     is never changed, so a report still arriving there loses nothing;
-//  2. creates `target` with its missing parents ("Nieudana próba utworzenia
-//     folderu " + target on failure);
-//  3. the place of the copy is `target` followed by the path of `source`
-//     below the root of its drive: `driveRoot` when given (the mount point of
-//     a card), else the mount point of the file system holding `source`. A
-//     card at /media/sd holding ABC_12345678.001 copied into /srv/archive/
-//     lands in /srv/archive/ABC_12345678.001/; /srv/archive/ABC_12345678.001
-//     on the root file system copied to /media/usb lands in
+//  3. creates `target` with its missing parents ("Nieudana próba utworzenia
+//     folderu " + target on failure); the place of the copy is `target`
+//     followed by the path of `source` below the root of its drive:
+//     `driveRoot` when given (the mount point of a card), else the mount point
+//     of the file system holding `source`. A card at /media/sd holding
+//     ABC_12345678.001 copied into /srv/archive/ lands in
+//     /srv/archive/ABC_12345678.001/; /srv/archive/ABC_12345678.001 on the
+//     root file system copied to /media/usb lands in
 //     /media/usb/srv/archive/ABC_12345678.001/;
-//  4. an existing place is deleted after ui.Confirm ("Nieudana próba
-//     wyczyścienia folderu." on failure);
-//  5. copies, telling ui.CopyProgress after each file ("Zawartość dysku nie
-//     została skopiowana." on failure or cancel).
-// Messages go to ui.ShowError. A place that is the source itself or lies
-// inside it (or holds it) is refused with the copy failure message before
-// anything is deleted there, so a copy can never destroy its own source.
-// Returns true when the copy was made. An empty target throws
-// std::runtime_error("Unable to create directory").
+//  4. replacing an earlier copy there needs ui.Confirm ("Nieudana próba
+//     wyczyścienia folderu." on a refusal);
+//  5. copies as a transaction, telling ui.CopyProgress after each file
+//     ("Zawartość dysku nie została skopiowana." on failure or cancel, with a
+//     second line naming a symbolic link or special file of the source, which
+//     is never copied). The copy is built in a dot-named staging folder beside
+//     the place, the part files at the top of the earlier copy are carried
+//     over (a live report of the printer's current disk), everything is
+//     flushed to the disk, and the copy is renamed into place; only then is
+//     the earlier copy deleted. Whatever happens, the place holds either the
+//     whole earlier copy or the whole new one. Leftovers of a copy that was
+//     cut off beside the place are removed first.
+// Messages go to ui.ShowError. Returns true when the copy was made. An empty
+// target throws std::runtime_error("Unable to create directory").
 bool CopyDiskFolder(std::string_view source, std::string_view target, UserInterface& ui,
                     std::string_view driveRoot = {});

@@ -55,7 +55,8 @@ std::uint64_t CopyByReading(int in, int out, const std::string& from) {
 } // namespace
 
 std::uint64_t CopyRegularFile(const std::string& from, const std::string& to) {
-    Fd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    // Never through a link, and a FIFO must not make the open wait for a writer.
+    Fd in(::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (in.get() < 0) Fail("cannot open " + from);
     struct stat info {};
     if (::fstat(in.get(), &info) != 0) Fail("cannot read the size of " + from);
@@ -63,7 +64,8 @@ std::uint64_t CopyRegularFile(const std::string& from, const std::string& to) {
         errno = EINVAL;
         Fail(from + " is not a regular file");
     }
-    Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, info.st_mode & 07777));
+    ::fcntl(in.get(), F_SETFL, ::fcntl(in.get(), F_GETFL) & ~O_NONBLOCK);
+    Fd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, info.st_mode & 07777));
     if (out.get() < 0) Fail("cannot create " + to);
 
     // In place, the size the file had when it was opened (no extra call to

@@ -10,7 +10,8 @@ std::uint64_t CopyRegularFile(const std::string& from, const std::string& to) {
     WIN32_FILE_ATTRIBUTE_DATA info{};
     if (!::GetFileAttributesExW(source.c_str(), GetFileExInfoStandard, &info))
         ThrowLastWin32Error("cannot open " + from);
-    if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))
+    if (info.dwFileAttributes &
+        (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_REPARSE_POINT))
         ThrowWin32Error(ERROR_INVALID_PARAMETER, from + " is not a regular file");
     // A read-only target of an earlier copy would refuse to be replaced.
     const DWORD existing = ::GetFileAttributesW(target.c_str());
