@@ -35,6 +35,38 @@ TEST_F(HandlerTest, ARefusedOpenReportStillForgetsTheCurrentReport) {
     EXPECT_EQ(StatusOf(ConfirmReport(0xAA)), 0xFF);
 }
 
+// A link below the archive (copied from a card, or planted) must never carry a
+// write out of it: the request fails with 0x99 and nothing outside changes.
+TEST_F(HandlerTest, NoWriteGoesThroughALinkBelowTheArchive) {
+    OpenDisk7();
+    const fs::path outside = dir.path() / "outside";
+    WriteAll(outside / "file", "not the archive's");
+    struct Case {
+        const char* why;
+        fs::path link; // made below the archive, pointing outside
+        fs::path to;
+        Request request;
+    };
+    const Case cases[] = {
+        {"year folder", Disk(7) / "2012", outside, OpenReport(kPrinter, 7, 25, kDay, 10, 0)},
+        {"report file", Disk(7) / "2012/02/25/0025.txt", outside / "file",
+         OpenReport(kPrinter, 7, 25, kDay, 10, 0)},
+        {"part file", Disk(7) / "0025.txt", outside / "file", OpenReport(kPrinter, 7, 25, kDay, 10, 2)},
+        {"root report", Archive() / "ABC_12345678_0000.txt", outside / "file",
+         OpenReport(kPrinter, 7, 0, kDay, 10, 0)},
+        {"disk folder", Disk(8), outside, OpenDisk(kPrinter, 8, true)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        fs::create_directories(c.link.parent_path());
+        fs::create_symlink(c.to, c.link);
+        EXPECT_EQ(StatusOf(c.request), 0x99);
+        EXPECT_EQ(ReadAll(outside / "file"), "not the archive's");
+        EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+        fs::remove(c.link);
+    }
+}
+
 TEST_F(HandlerTest, OpenReportChecks) {
     OpenDisk7();
     struct Case {

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "common/text.h"
+#include "platform/no_link_path.h"
 
 namespace fs = std::filesystem;
 
@@ -52,6 +53,12 @@ std::string ResolvePath(std::string_view path) {
     std::string out = resolved.string();
     if (trailingSlash && (out.empty() || out.back() != '/')) out += '/';
     return out;
+}
+
+std::string ResolveBelowArchive(std::string_view archiveDir, std::string_view path) {
+    std::string real = ResolvePath(path);
+    RequireNoLinkBelow(fs::path(ResolvePath(archiveDir)), fs::path(real));
+    return real;
 }
 
 bool FileExistsCI(std::string_view path) {

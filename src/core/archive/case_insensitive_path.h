@@ -21,6 +21,12 @@
 // the last existing folder. A trailing '/' is kept.
 std::string ResolvePath(std::string_view path);
 
+// ResolvePath(path) for a write below the archive folder `archiveDir`: throws
+// std::system_error when a part of it below the archive folder is a symbolic
+// link or it does not lie below the archive folder (RequireNoLinkBelow), so
+// that nothing the archiver creates, writes, moves or deletes lands outside.
+std::string ResolveBelowArchive(std::string_view archiveDir, std::string_view path);
+
 // Whether a regular file / a folder exists under `path`, case ignored.
 bool FileExistsCI(std::string_view path);
 bool FolderExistsCI(std::string_view path);

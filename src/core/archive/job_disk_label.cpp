@@ -13,10 +13,11 @@
 #include <string>
 
 void RunDiskLabelJob(TthrDiskLabelParams& record, TJobContext& context) {
-    std::string diskDir;
+    std::string diskDir, archiveDir;
     {
         std::lock_guard lock(context.Params.SettingsLock);
         diskDir = context.Params.fCurrentDiskDir;
+        archiveDir = context.Params.FArchiveDir;
     }
     // With no current disk the names below would land outside the archive.
     if (diskDir.empty()) throw std::runtime_error("no current disk folder for the label");
@@ -34,7 +35,7 @@ void RunDiskLabelJob(TthrDiskLabelParams& record, TJobContext& context) {
     std::copy(digest.begin(), digest.end(), record.sha1Key.begin());
     const TKeyBlock encoded = EncodeDigest(digest, context.OwnCipher);
 
-    WriteDataFile(labelPath, text);
-    WriteKeyFile(ResolvePath(keyPath), record.EncodedKey, encoded);
+    WriteDataFile(ResolveBelowArchive(archiveDir, labelPath), text);
+    WriteKeyFile(ResolveBelowArchive(archiveDir, keyPath), record.EncodedKey, encoded);
     PublishResult(record, kResultDone);
 }

@@ -62,7 +62,8 @@ void RunDiskWipeJob(TthrRemoveDirectoryParams& record, TJobContext& context) {
         return;
     }
 
-    ForceDirectories(record.Directory); // a failure here shows when the disk is used
+    ResolveBelowArchive(archiveDir, record.Directory); // never recreated through a link
+    ForceDirectories(record.Directory);                // a failure here shows when the disk is used
 
     {
         std::lock_guard lock(context.Params.SettingsLock);

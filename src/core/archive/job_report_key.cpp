@@ -40,8 +40,10 @@ void SaveCurrentReportFile(TQor_Params& params, const std::string& path) {
 // the saved path and the report where the next start finds them together
 // (FinishInterruptedPartFileMove).
 std::string MovePartFileIntoPlace(const std::string& partFile, const TthrReportSHA1Params& record,
-                                  const std::string& diskDir, TQor_Params& params) {
+                                  const std::string& diskDir, const std::string& archiveDir,
+                                  TQor_Params& params) {
     const std::string folder = DatedFolderPath(diskDir, record.ReportDate);
+    ResolveBelowArchive(archiveDir, folder);
     if (!FolderExists(folder) && !ForceDirectories(folder))
         throw std::runtime_error("cannot create the dated folder " + folder);
     char name[16];
@@ -63,6 +65,8 @@ std::string MovePartFileIntoPlace(const std::string& partFile, const TthrReportS
         return target;
     }
 
+    ResolveBelowArchive(archiveDir, partFile);
+    ResolveBelowArchive(archiveDir, target);
     SaveCurrentReportFile(params, target);
     try {
         DeleteFileCI(target);
@@ -82,19 +86,20 @@ std::string MovePartFileIntoPlace(const std::string& partFile, const TthrReportS
 } // namespace
 
 void RunReportKeyJob(TthrReportSHA1Params& record, TJobContext& context) {
-    std::string reportFile, diskDir;
+    std::string reportFile, diskDir, archiveDir;
     bool partMode = false;
     {
         std::lock_guard lock(context.Params.SettingsLock);
         reportFile = context.Params.fCurrentReportFile;
         diskDir = context.Params.fCurrentDiskDir;
+        archiveDir = context.Params.FArchiveDir;
         partMode = context.Params.fReportSendMode;
     }
     if (reportFile.empty()) throw std::runtime_error("no current report file");
 
     if (record.FiscalReport > 0 && partMode) {
         if (diskDir.empty()) throw std::runtime_error("no current disk folder for the report");
-        reportFile = MovePartFileIntoPlace(reportFile, record, diskDir, context.Params);
+        reportFile = MovePartFileIntoPlace(reportFile, record, diskDir, archiveDir, context.Params);
     }
 
     const fs::path real = ResolvePath(reportFile);
@@ -105,7 +110,7 @@ void RunReportKeyJob(TthrReportSHA1Params& record, TJobContext& context) {
         digest = SharedSHA1().HashFile(real);
     }
     record.sha1Key = digest;
-    WriteKeyFile(ResolvePath(KeyFileOf(reportFile)), record.EncodedKey,
+    WriteKeyFile(ResolveBelowArchive(archiveDir, KeyFileOf(reportFile)), record.EncodedKey,
                  EncodeDigest(digest, context.OwnCipher));
     PublishResult(record, kResultDone);
 }
@@ -124,6 +129,8 @@ void FinishInterruptedPartFileMove(TQor_Params& params) {
     if (!FileExistsCI(partFile) || SameFile(partFile, saved)) return;
     // An empty part file is no report; the saved target keeps what it holds.
     if (FileSizeByName(partFile) == 0 && FileSizeByName(saved) > 0) return;
+    ResolveBelowArchive(params.FArchiveDir, partFile);
+    ResolveBelowArchive(params.FArchiveDir, saved);
     DeleteFileCI(saved);
     RenameFileCI(partFile, saved);
     FlushFolder(fs::path(ResolvePath(partFile)).parent_path());

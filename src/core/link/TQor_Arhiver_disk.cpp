@@ -50,15 +50,17 @@ void TQor_Arhiver::ClosePartFile() {
 
 void TQor_Arhiver::OpenPartFile() {
     ClosePartFile();
-    std::string file;
+    std::string file, archiveDir;
     {
         std::lock_guard lk(fParams.SettingsLock);
         if (!fParams.fReportSendMode) return;
         file = fParams.fCurrentReportFile;
+        archiveDir = fParams.FArchiveDir;
     }
     if (file.empty()) return;
     // Only a part file is reopened (part mode is set): its blocks are flushed one by one.
-    fRepStream = std::make_unique<TReportFile>(ResolvePath(file), TReportFile::Mode::OpenOrCreate, true);
+    fRepStream = std::make_unique<TReportFile>(ResolveBelowArchive(archiveDir, file),
+                                               TReportFile::Mode::OpenOrCreate, true);
 }
 
 bool TQor_Arhiver::ReportStreamOpen() const {
@@ -90,6 +92,7 @@ std::uint8_t TQor_Arhiver::OpenDisk(TLinkFrame& request) {
     if (!FolderExistsCI(folder) || keep) {
         const std::int64_t needed = static_cast<std::int64_t>(fParams.FFreeDiskSpace) * 1000000;
         if (GetFreeDiskSpace(archiveDir) < needed) return Status::NoSpace;
+        ResolveBelowArchive(archiveDir, folder); // a disk folder that is a link is refused (0x99)
         ForceDirectories(folder); // a folder that failed to appear shows at the next command needing it
         RemoveAtomicWriteLeftovers(ResolvePath(folder)); // a crash's half-written key or label files
         fParams.fCurrentDiskDir = folder;
@@ -129,7 +132,12 @@ std::uint8_t TQor_Arhiver::ConfirmDiskKey(TLinkFrame& request) {
     if (choice != Status::Failed) return Status::Refused;
     // Discard: fDiskSkt keeps its value either way.
     if (fDiskSkt.empty() || !FileExistsCI(fDiskSkt)) return Status::Refused;
-    DeleteFileCI(fDiskSkt);
+    std::string archiveDir;
+    {
+        std::lock_guard lk(fParams.SettingsLock);
+        archiveDir = fParams.FArchiveDir;
+    }
+    DeleteFileCI(ResolveBelowArchive(archiveDir, fDiskSkt));
     return Status::Done;
 }
 
@@ -228,17 +236,18 @@ std::uint8_t TQor_Arhiver::StoreDiskKeyFile(TLinkFrame& request) {
         !IsSafeCashRegister(fDKParams.CashRegister))
         return Status::Refused;
 
-    std::string diskDir;
+    std::string diskDir, archiveDir;
     {
         std::lock_guard lk(fParams.SettingsLock);
         diskDir = fParams.fCurrentDiskDir;
+        archiveDir = fParams.FArchiveDir;
     }
     if (diskDir.empty()) return Status::Refused; // no disk folder to hold the key file
 
     fDiskSkt = DiskKeyFilePath(diskDir, fDKParams.CashRegister, disk);
     TSha1Digest digest;
     std::memcpy(digest.data(), fDKParams.sha1Key.data(), digest.size());
-    WriteKeyFile(ResolvePath(fDiskSkt), printerKey, EncodeDigest(digest, SharedCipher()));
+    WriteKeyFile(ResolveBelowArchive(archiveDir, fDiskSkt), printerKey, EncodeDigest(digest, SharedCipher()));
     // Part files left at the top of the disk go with their key files; the open
     // part file stays, its key file does not.
     ClearPartFiles(diskDir, ReportStreamPath());

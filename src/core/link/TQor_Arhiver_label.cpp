@@ -95,10 +95,11 @@ std::uint8_t TQor_Arhiver::ConfirmDiskLabel(TLinkFrame& request) {
     else if (JobRunning(fDLThr))
         return Status::Failed;
 
-    std::string diskDir;
+    std::string diskDir, archiveDir;
     {
         std::lock_guard lk(fParams.SettingsLock);
         diskDir = fParams.fCurrentDiskDir;
+        archiveDir = fParams.FArchiveDir;
     }
     if (diskDir.empty()) return Status::Failed;
     const std::string label = diskDir + LabelFileName(fDLParams.FileName);
@@ -110,8 +111,8 @@ std::uint8_t TQor_Arhiver::ConfirmDiskLabel(TLinkFrame& request) {
         if (!haveLabel || !haveKey) return Status::Failed;
     } else {
         if (!haveLabel && !haveKey) return Status::Failed;
-        if (haveLabel) DeleteFileCI(label);
-        if (haveKey) DeleteFileCI(key);
+        if (haveLabel) DeleteFileCI(ResolveBelowArchive(archiveDir, label));
+        if (haveKey) DeleteFileCI(ResolveBelowArchive(archiveDir, key));
     }
     fDLParams.FileName.clear();
     fDLParams.Text.clear();

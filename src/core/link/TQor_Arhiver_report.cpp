@@ -80,6 +80,7 @@ std::uint8_t TQor_Arhiver::OpenReport(TLinkFrame& request) {
         file = diskDir + ReportFileName(report);
     else {
         const std::string dated = DatedFolderPath(diskDir, date);
+        ResolveBelowArchive(archiveDir, dated); // a link on the way is refused (0x99)
         ForceDirectories(dated);
         file = dated + ReportFileName(report);
     }
@@ -88,7 +89,8 @@ std::uint8_t TQor_Arhiver::OpenReport(TLinkFrame& request) {
     ClosePartFile();
     // A file that a restart reopens (part mode) keeps every acknowledged block on
     // the disk; any other is flushed once, by the report key job.
-    fRepStream = std::make_unique<TReportFile>(ResolvePath(file), TReportFile::Mode::CreateEmpty, mode == 2);
+    fRepStream = std::make_unique<TReportFile>(ResolveBelowArchive(archiveDir, file),
+                                               TReportFile::Mode::CreateEmpty, mode == 2);
     fParams.fReportSendMode = mode == 2;
     fParams.WriteParams(false);
     return Status::Done;
@@ -190,8 +192,8 @@ std::uint8_t TQor_Arhiver::ConfirmReport(TLinkFrame& request) {
         const bool haveText = FileExistsCI(text);
         const bool haveKey = FileExistsCI(key);
         if (!haveText && !haveKey) return Status::Failed;
-        if (haveText) DeleteFileCI(text);
-        if (haveKey) DeleteFileCI(key);
+        if (haveText) DeleteFileCI(ResolveBelowArchive(fParams.FArchiveDir, text));
+        if (haveKey) DeleteFileCI(ResolveBelowArchive(fParams.FArchiveDir, key));
         fParams.WriteParams(false);
         return Status::Done;
     }

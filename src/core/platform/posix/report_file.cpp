@@ -15,7 +15,8 @@ namespace {
 
 TReportFile::TReportFile(const std::string& path, Mode mode, bool flushEveryAppend)
     : path_(path), flushEveryAppend_(flushEveryAppend) {
-    const int flags = O_RDWR | O_CREAT | O_CLOEXEC | (mode == Mode::CreateEmpty ? O_TRUNC : 0);
+    // Never through a link: the archive holds only regular files.
+    const int flags = O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (mode == Mode::CreateEmpty ? O_TRUNC : 0);
     do {
         fd_ = ::open(path.c_str(), flags, 0644);
     } while (fd_ < 0 && errno == EINTR);
