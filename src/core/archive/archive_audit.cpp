@@ -4,6 +4,7 @@
 #include "archive/THashManager.h"
 #include "archive/archive_item_names.h"
 #include "archive/archive_listing.h"
+#include "archive/archive_lock.h"
 #include "archive/archive_names.h"
 #include "archive/key_files.h"
 #include "archive/reserved_names.h"
@@ -54,7 +55,7 @@ class FolderListing {
         for (const fs::directory_iterator end; probe != end; probe.increment(ec)) {
             if (ec) break;
             std::string name = probe->path().filename().string();
-            if (name != kArchiveLockFileName) names.push_back(std::move(name));
+            if (name != kArchiveLockName) names.push_back(std::move(name));
         }
         if (ec) {
             fError = ec.message();

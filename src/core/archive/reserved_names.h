@@ -1,13 +1,10 @@
 #pragma once
-// Names this program itself puts into an archive folder, or beside a copy,
-// that are not archive files: the archive's lock and the folders of a copy
-// that is being built or put into place. Listings, copies and checks leave
-// them out; `verify` reports a copy's leftovers.
+// Names of the folders of a copy that is being built or put into place, beside
+// its place (for a card copied into the archive: at the archive's top, beside
+// the archive's lock file, archive_lock.h). Copies leave them out; `verify`
+// reports them as leftovers of a copy that was cut off.
 #include <string>
 #include <string_view>
-
-// The lock that one archiver holds on its archive, at the archive's top.
-inline constexpr std::string_view kArchiveLockFileName = ".brantovel.lock";
 
 // A copy is built in "<prefix-staging><name>.<process>" beside its place
 // <name>; the earlier copy it replaces is moved to "<prefix-retired><name>.<process>"

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "archive/archive_listing.h"
+#include "archive/archive_lock.h"
 #include "archive/case_insensitive_path.h"
 #include "archive/part_files.h"
 #include "archive/reserved_names.h"
@@ -53,7 +54,7 @@ bool IsExcluded(const ExcludedNames& excluded, const fs::directory_entry& entry,
     // The temporary file of a write that a crash cut off is no part of a disk,
     // nor are an archive's lock and the folders of a copy being made.
     const std::string name = entry.path().filename().string();
-    if (IsAtomicWriteTemporary(name) || name == kArchiveLockFileName || IsCopyLeftoverName(name)) return true;
+    if (IsAtomicWriteTemporary(name) || name == kArchiveLockName || IsCopyLeftoverName(name)) return true;
     if (excluded.empty() || depth != 0) return false;
     std::error_code ec;
     return !entry.is_directory(ec) && excluded.count(AsciiLower(entry.path().filename().string())) != 0;
