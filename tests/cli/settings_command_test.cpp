@@ -65,3 +65,16 @@ TEST(SettingsCommand, GlobalOptionsWorkBeforeAndAfterTheSubcommand) {
         EXPECT_NE(Output(dir).find("--registry"), std::string::npos) << name << " --help:\n" << Output(dir);
     }
 }
+
+// A damaged settings file stops the command with the file and line named,
+// instead of running on the defaults (an archive folder cut short became the
+// default folder).
+TEST(SettingsCommand, ADamagedSettingsFileIsReportedWithItsLine) {
+    TempDir dir;
+    const auto hive = dir.path() / "registry.reg";
+    WriteText(hive, "Windows Registry Editor Version 5.00\n\n"
+                    "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelvostra\\Quillmora\\Directories]\n"
+                    "\"Archives\"=\"/srv/arch/\n");
+    EXPECT_EQ(RunSettings(dir, "settings"), 1);
+    EXPECT_NE(Output(dir).find("brantovel-cli: " + hive.string() + ":4: "), std::string::npos) << Output(dir);
+}
