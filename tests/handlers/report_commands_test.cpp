@@ -325,3 +325,27 @@ TEST_F(HandlerTest, RestartRecreatesAMissingPartFile) {
 }
 
 } // namespace
+
+namespace {
+// A card copy over the current disk was cut between its two renames (where
+// the file system cannot exchange two names): the disk folder, with the part
+// file the printer is still sending, stands aside under the copy's retired
+// name, and the half-built copy beside it. The next start puts the disk back
+// before it reopens the part file, and clears the half copy.
+TEST_F(HandlerTest, StartPutsBackADiskThatACutCopyLeftAside) {
+    OpenDisk7();
+    ASSERT_EQ(StatusOf(OpenReport(kPrinter, 7, 3, kDay, 100, 2)), 0xAA);
+    ASSERT_EQ(StatusOf(WriteReportPart("acknowledged")), 0xAA);
+    arch.reset();
+    const fs::path aside = Archive() / ".brantovel-old-ABC_12345678.007.00000001";
+    const fs::path half = Archive() / ".brantovel-copy-ABC_12345678.007.00000002";
+    fs::rename(Disk(7), aside);
+    WriteAll(half / "2012/02/25/0001.txt", "half");
+
+    Restart();
+    EXPECT_FALSE(fs::exists(aside));
+    EXPECT_FALSE(fs::exists(half));
+    ASSERT_EQ(StatusOf(WriteReportPart(", and more")), 0xAA);
+    EXPECT_EQ(ReadAll(Disk(7) / "0003.txt"), "acknowledged, and more");
+}
+} // namespace

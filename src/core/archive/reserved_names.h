@@ -3,6 +3,7 @@
 // its place (for a card copied into the archive: at the archive's top, beside
 // the archive's lock file, archive_lock.h). Copies leave them out; `verify`
 // reports them as leftovers of a copy that was cut off.
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -30,3 +31,11 @@ inline std::string CopyLeftoverPlaceName(std::string_view name) {
     const std::size_t dot = rest.rfind('.');
     return dot == std::string_view::npos ? std::string() : std::string(rest.substr(0, dot));
 }
+
+// Clears the leftovers of copies that were cut off in `folder`: staging
+// folders go; an earlier copy that was moved aside (where two names cannot be
+// exchanged in one step) and whose place is empty goes back to its place,
+// else it goes too. What will not go stays, for `verify` to report and the
+// next call to try again. Only call it where no copy into `folder` can be
+// running (the archive's lock held, or within the copy itself).
+void RemoveCopyLeftovers(const std::filesystem::path& folder);

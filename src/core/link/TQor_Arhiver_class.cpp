@@ -3,6 +3,7 @@
 
 #include "archive/TThreadFunc.h"
 #include "archive/job_steps.h"
+#include "archive/reserved_names.h"
 #include "common/deadline.h"
 #include "link/TComPort.h"
 #include "link/apply_port_settings.h"
@@ -86,6 +87,17 @@ constexpr std::chrono::seconds kShutdownJobWait{10};
 // previous run left open (OpenPartFile), then set up the job records.
 void TQor_Arhiver::CreateCommandState() {
     SetAsideForeignCurrentPosition();
+    // A card copy into the archive cut off by a crash or a power cut left its
+    // staging folder at the archive's top (or, where names cannot be exchanged,
+    // the earlier disk folder moved aside): cleared before the part file, which
+    // may lie in that disk folder, is reopened. No copy into this archive runs
+    // now: copies take the archive's lock.
+    std::string archiveDir;
+    {
+        std::lock_guard lk(fParams.SettingsLock);
+        archiveDir = fParams.FArchiveDir;
+    }
+    if (!archiveDir.empty()) RemoveCopyLeftovers(archiveDir);
     try {
         FinishInterruptedPartFileMove(fParams);
     } catch (const std::exception& e) {

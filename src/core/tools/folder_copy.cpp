@@ -176,27 +176,6 @@ fs::path PathBelowDriveRoot(const std::string& source, std::string_view driveRoo
 constexpr const char* kNotCopiedText = "Zawartość dysku nie została skopiowana.";
 constexpr const char* kNotRegularText = "Źródło zawiera dowiązanie lub plik specjalny: ";
 
-// The leftovers of copies that were cut off beside `place`: staging folders
-// go; an earlier copy that was moved aside and whose place is empty (a cut
-// between the two renames where the system cannot exchange two names) goes
-// back to its place, else it goes too.
-void RemoveCopyLeftovers(const fs::path& folder) {
-    std::error_code ec;
-    std::vector<fs::path> leftovers;
-    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-        if (IsCopyLeftoverName(it->path().filename().string())) leftovers.push_back(it->path());
-    for (const fs::path& leftover : leftovers) {
-        const std::string name = leftover.filename().string();
-        const fs::path place = folder / CopyLeftoverPlaceName(name);
-        if (name.starts_with(kCopyRetiredPrefix) && place != folder &&
-            !fs::exists(fs::symlink_status(place, ec))) {
-            fs::rename(leftover, place, ec);
-            if (!ec) continue;
-        }
-        fs::remove_all(leftover, ec); // what will not go is reported by verify and tried again
-    }
-}
-
 // The part files at the top of the earlier copy at `place` (with their key
 // files) hold report blocks acknowledged to the printer when `place` is its
 // current disk: the new copy keeps them, unless it has a file of that name.
