@@ -30,8 +30,10 @@ const char* const kFooter =
     "The copy lands in TARGET followed by the disk folder's path below the mount point of its file\n"
     "system: /srv/archive/ABC_12345678.007 on / copied to /media/usb gives\n"
     "/media/usb/srv/archive/ABC_12345678.007/. Part files at the top of the disk folder (a report\n"
-    "still arriving) are left out; the source is never changed. An earlier copy in that place is\n"
-    "replaced only after confirmation (--yes, or a question when stdin is a terminal).\n"
+    "still arriving) are left out; the source is never changed. Only folders and regular files are\n"
+    "copied: a symbolic link or special file in the source stops the copy. An earlier copy in that\n"
+    "place is replaced only after confirmation (--yes, or a question when stdin is a terminal), and\n"
+    "only once the new copy is whole on the disk: a failed or cut copy leaves the earlier one.\n"
     "Progress is shown on stderr when it is a terminal. Exit status 0 when the copy was made, 1 otherwise.";
 
 int CopyByPrinterAndDisk(const CliOptions& options, const std::string& printer, const std::string& disk,
