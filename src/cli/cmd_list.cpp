@@ -34,6 +34,13 @@ std::string Json(std::string_view text) {
     return out + "\"";
 }
 
+// Asked only for JSON: the listing itself does not look at sizes.
+std::uintmax_t FileSize(const std::filesystem::path& path) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    return ec ? 0 : size;
+}
+
 struct ListArgs {
     CliArchiveOptions archive;
     bool json = false;
@@ -53,7 +60,7 @@ int RunList(const CliOptions& options, const ListArgs& args) {
                       << ", \"date\": " << (item.Date ? Json(FormatIsoDate(*item.Date)) : "null")
                       << ", \"path\": " << Json(item.Path.string())
                       << ", \"key\": " << (item.KeyPath.empty() ? "null" : Json(item.KeyPath.string()))
-                      << ", \"size\": " << item.Size
+                      << ", \"size\": " << FileSize(item.Path)
                       << ", \"inProgress\": " << (item.InProgress ? "true" : "false") << "}";
         } else {
             const char* state = item.InProgress ? "in-progress" : item.KeyPath.empty() ? "no-key" : "-";

@@ -32,7 +32,6 @@ struct FolderEntries {
     std::vector<std::string> Files;
     std::vector<std::string> Folders;
     std::map<std::string, std::string> FileByLower;
-    std::map<std::string, std::uint64_t> Sizes;
 
     explicit FolderEntries(const fs::path& folder, bool throwIfUnreadable = false) {
         std::error_code ec;
@@ -50,9 +49,6 @@ struct FolderEntries {
             if (fs::is_directory(status)) {
                 Folders.push_back(name);
             } else if (fs::is_regular_file(status) && !IsAtomicWriteTemporary(name)) {
-                std::error_code sizeEc;
-                const auto size = it->file_size(sizeEc);
-                Sizes[name] = sizeEc ? 0 : size;
                 FileByLower.emplace(AsciiLower(name), name);
                 Files.push_back(name);
             }
@@ -109,13 +105,26 @@ int KindOrder(ArchiveItemKind kind) {
     return 5;
 }
 
-bool ItemLess(const ArchiveItem& a, const ArchiveItem& b) {
-    const auto key = [](const ArchiveItem& i) {
-        const TQor_Date d = i.Date.value_or(TQor_Date{});
-        return std::tuple(PrinterKeyOf(i.Printer), i.Disk, KindOrder(i.Kind), d.Year, d.Month, d.Day,
-                          i.Number, i.Path.string());
-    };
-    return key(a) < key(b);
+// Sorting 10,000 items compares each about 14 times: the keys are made once.
+using SortKey = std::tuple<std::string, unsigned, int, unsigned, unsigned, unsigned, unsigned, std::string>;
+
+SortKey KeyOf(const ArchiveItem& i) {
+    const TQor_Date d = i.Date.value_or(TQor_Date{});
+    return {PrinterKeyOf(i.Printer), i.Disk, KindOrder(i.Kind), d.Year, d.Month, d.Day, i.Number,
+            i.Path.string()};
+}
+
+void SortItems(std::vector<ArchiveItem>& items) {
+    std::vector<std::pair<SortKey, std::size_t>> keys;
+    keys.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        keys.emplace_back(KeyOf(items[i]), i);
+    std::sort(keys.begin(), keys.end());
+    std::vector<ArchiveItem> sorted;
+    sorted.reserve(items.size());
+    for (const auto& key : keys)
+        sorted.push_back(std::move(items[key.second]));
+    items = std::move(sorted);
 }
 
 std::string Digits(unsigned n, int width) {
@@ -216,7 +225,6 @@ std::vector<ArchiveItem> TArchiveReader::List(const ItemFilter& filter) const {
         item.Kind = ArchiveItemKind::RootReport;
         item.Printer = PrinterOfNamePart(name);
         item.Path = fArchiveDir / name;
-        item.Size = root.Sizes.at(name);
         if (const std::string* key = root.Find(KeyFileOf(name))) item.KeyPath = fArchiveDir / *key;
         item.InProgress = item.KeyPath.empty() && IsCurrentReport(item.Path);
         collect.Add(std::move(item));
@@ -230,15 +238,13 @@ std::vector<ArchiveItem> TArchiveReader::List(const ItemFilter& filter) const {
         if (filter.Disk && *filter.Disk != disk) continue;
         const fs::path diskDir = fArchiveDir / diskName;
         const FolderEntries top(diskDir);
-        const auto base = [&](ArchiveItemKind kind, unsigned number, const fs::path& path,
-                              std::uint64_t size) {
+        const auto base = [&](ArchiveItemKind kind, unsigned number, const fs::path& path) {
             ArchiveItem item;
             item.Kind = kind;
             item.Printer = printer;
             item.Disk = disk;
             item.Number = number;
             item.Path = path;
-            item.Size = size;
             return item;
         };
         const std::string diskKeyName = diskName.substr(0, 12) + "_" + diskName.substr(13, 3) + ".skt";
@@ -248,21 +254,20 @@ std::vector<ArchiveItem> TArchiveReader::List(const ItemFilter& filter) const {
                 const unsigned number = ReportNumberOf(name);
                 // Report 9999 is kept here for good; any other number here is
                 // a report still arriving.
-                ArchiveItem item = base(number == 9999 ? ArchiveItemKind::Report : ArchiveItemKind::PartFile,
-                                        number, path, top.Sizes.at(name));
+                ArchiveItem item =
+                    base(number == 9999 ? ArchiveItemKind::Report : ArchiveItemKind::PartFile, number, path);
                 if (const std::string* key = top.Find(KeyFileOf(name))) item.KeyPath = diskDir / *key;
                 item.InProgress =
                     item.Kind == ArchiveItemKind::PartFile || (item.KeyPath.empty() && IsCurrentReport(path));
                 collect.Add(std::move(item));
             } else if (IsLabelName(name)) {
                 ArchiveItem item =
-                    base(ArchiveItemKind::Label, static_cast<unsigned>(std::stoi(name.substr(9, 3))), path,
-                         top.Sizes.at(name));
+                    base(ArchiveItemKind::Label, static_cast<unsigned>(std::stoi(name.substr(9, 3))), path);
                 if (const std::string* key = top.Find(name.substr(0, 12) + ".skt"))
                     item.KeyPath = diskDir / *key;
                 collect.Add(std::move(item));
             } else if (EqualsIgnoreCase(name, diskKeyName)) {
-                ArchiveItem item = base(ArchiveItemKind::DiskKey, disk, path, top.Sizes.at(name));
+                ArchiveItem item = base(ArchiveItemKind::DiskKey, disk, path);
                 item.KeyPath = path;
                 collect.Add(std::move(item));
             }
@@ -289,8 +294,7 @@ std::vector<ArchiveItem> TArchiveReader::List(const ItemFilter& filter) const {
                     const FolderEntries files(dayDir);
                     for (const auto& name : files.Files) {
                         if (!IsReportName(name)) continue;
-                        ArchiveItem item = base(ArchiveItemKind::Report, ReportNumberOf(name), dayDir / name,
-                                                files.Sizes.at(name));
+                        ArchiveItem item = base(ArchiveItemKind::Report, ReportNumberOf(name), dayDir / name);
                         item.Date = date;
                         if (const std::string* key = files.Find(KeyFileOf(name)))
                             item.KeyPath = dayDir / *key;
@@ -301,7 +305,7 @@ std::vector<ArchiveItem> TArchiveReader::List(const ItemFilter& filter) const {
             }
         }
     }
-    std::sort(items.begin(), items.end(), ItemLess);
+    SortItems(items);
     return items;
 }
 

@@ -43,7 +43,6 @@ struct ArchiveItem {
     std::optional<TQor_Date> Date; // the dated folder of a stored report; none otherwise
     std::filesystem::path Path;    // the item's file
     std::filesystem::path KeyPath; // its key file as found; empty when there is none
-    std::uint64_t Size = 0;        // bytes
     bool InProgress = false;       // still being written: not checked
 };
 

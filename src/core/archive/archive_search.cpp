@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -36,23 +36,61 @@ constexpr std::array<unsigned char, 256> MakeFoldTable() {
 
 constexpr std::array<unsigned char, 256> kFold = MakeFoldTable();
 
+// Boyer-Moore-Horspool over the raw bytes with the fold table applied while
+// comparing, as grep -i does: no folded copy of the text is made, and most
+// bytes are skipped. The shift of a byte is that of its folded letter, so
+// every spelling of a letter (Ż, ż, Z, z) moves the window alike.
+class FoldedSearcher {
+  public:
+    explicit FoldedSearcher(std::string folded) : fPattern(std::move(folded)) {
+        const std::size_t m = fPattern.size();
+        fShift.fill(m);
+        for (std::size_t i = 0; i + 1 < m; ++i)
+            for (unsigned b = 0; b < 256; ++b)
+                if (kFold[b] == static_cast<unsigned char>(fPattern[i])) fShift[b] = m - 1 - i;
+    }
+
+    // The position of the first match at or after `from`, or npos.
+    std::size_t Find(std::string_view text, std::size_t from) const {
+        const std::size_t m = fPattern.size();
+        const auto* t = reinterpret_cast<const unsigned char*>(text.data());
+        const auto* p = reinterpret_cast<const unsigned char*>(fPattern.data());
+        const unsigned char lastOfPattern = p[m - 1];
+        for (std::size_t i = from; i + m <= text.size();) {
+            const unsigned char last = t[i + m - 1];
+            if (kFold[last] == lastOfPattern) {
+                std::size_t j = 0;
+                while (j + 1 < m && kFold[t[i + j]] == p[j])
+                    ++j;
+                if (j + 1 >= m) return i;
+            }
+            i += fShift[last];
+        }
+        return std::string_view::npos;
+    }
+
+  private:
+    std::string fPattern;
+    std::array<std::size_t, 256> fShift{};
+};
+
 struct FileClose {
     void operator()(std::FILE* f) const { std::fclose(f); }
 };
 
-// Reads the whole file into `bytes` (reused between files); false when it
-// cannot be read.
-bool ReadInto(const std::filesystem::path& path, std::string& bytes) {
-    bytes.clear();
+// Reads the whole file into `buffer` (reused between files, grown but never
+// cleared, so no byte is zeroed only to be overwritten); false when it cannot
+// be read. `length` is the number of bytes read.
+bool ReadInto(const std::filesystem::path& path, std::vector<char>& buffer, std::size_t& length) {
+    length = 0;
     std::unique_ptr<std::FILE, FileClose> file(OpenFileForReading(path));
     if (!file) return false;
     std::setvbuf(file.get(), nullptr, _IONBF, 0);
     constexpr std::size_t kChunk = 64 * 1024;
     for (;;) {
-        const std::size_t old = bytes.size();
-        bytes.resize(old + kChunk);
-        const std::size_t got = std::fread(bytes.data() + old, 1, kChunk, file.get());
-        bytes.resize(old + got);
+        if (buffer.size() < length + kChunk) buffer.resize(length + kChunk);
+        const std::size_t got = std::fread(buffer.data() + length, 1, kChunk, file.get());
+        length += got;
         if (std::ferror(file.get())) return false;
         if (got < kChunk) return true;
     }
@@ -83,8 +121,8 @@ SearchSummary SearchItems(const std::vector<ArchiveItem>& items, std::string_vie
     SearchSummary summary;
     const std::string folded = FoldSearchPhrase(phrase);
     if (folded.empty()) return summary;
-    const std::boyer_moore_horspool_searcher searcher(folded.begin(), folded.end());
-    std::string bytes, foldedBytes;
+    const FoldedSearcher searcher(folded);
+    std::vector<char> buffer;
     for (std::size_t index = 0; index < items.size(); ++index) {
         if (cancel != nullptr && cancel->load(std::memory_order_relaxed)) {
             summary.Cancelled = true;
@@ -92,41 +130,38 @@ SearchSummary SearchItems(const std::vector<ArchiveItem>& items, std::string_vie
         }
         const ArchiveItem& item = items[index];
         if (!Searchable(item)) continue;
+        std::size_t length = 0;
         // The listing took only regular files; a file replaced by a link since
         // is not followed.
         std::error_code ec;
         if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(item.Path, ec)) ||
-            !ReadInto(item.Path, bytes)) {
+            !ReadInto(item.Path, buffer, length)) {
             ++summary.ItemsUnreadable;
             continue;
         }
+        const std::string_view bytes(buffer.data(), length);
         ++summary.ItemsSearched;
-        foldedBytes.resize(bytes.size());
-        std::transform(bytes.begin(), bytes.end(), foldedBytes.begin(),
-                       [](char c) { return static_cast<char>(kFold[static_cast<unsigned char>(c)]); });
 
         unsigned line = 1;
         std::size_t counted = 0; // line ends counted up to here
-        auto from = foldedBytes.begin();
+        std::size_t from = 0;
         for (;;) {
-            const auto hit = std::search(from, foldedBytes.end(), searcher);
-            if (hit == foldedBytes.end()) break;
-            const std::size_t at = static_cast<std::size_t>(hit - foldedBytes.begin());
+            const std::size_t at = searcher.Find(bytes, from);
+            if (at == std::string_view::npos) break;
             line += static_cast<unsigned>(std::count(bytes.begin() + static_cast<std::ptrdiff_t>(counted),
                                                      bytes.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
-            const std::size_t begin =
-                bytes.rfind('\n', at) == std::string::npos ? 0 : bytes.rfind('\n', at) + 1;
+            const std::size_t lineStart = bytes.rfind('\n', at);
+            const std::size_t begin = lineStart == std::string_view::npos ? 0 : lineStart + 1;
             std::size_t end = bytes.find('\n', at);
-            if (end == std::string::npos) end = bytes.size();
+            if (end == std::string_view::npos) end = bytes.size();
             std::size_t textEnd = end;
             if (textEnd > begin && bytes[textEnd - 1] == '\r') --textEnd;
             ++summary.Matches;
-            if (!onMatch({index, line, AnsiToUtf8(std::string_view(bytes).substr(begin, textEnd - begin))}))
-                return summary;
+            if (!onMatch({index, line, AnsiToUtf8(bytes.substr(begin, textEnd - begin))})) return summary;
             if (end == bytes.size()) break;
             counted = end + 1;
             ++line;
-            from = foldedBytes.begin() + static_cast<std::ptrdiff_t>(end + 1);
+            from = end + 1;
         }
     }
     return summary;
