@@ -15,6 +15,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTextBlock>
 #include <QTreeWidget>
@@ -155,6 +156,11 @@ void TfrmArchiveViewer::Build() {
     connect(lbxResults, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { ResultActivated(lbxResults->row(item)); });
     connect(edSearch, &QLineEdit::returnPressed, this, &TfrmArchiveViewer::btSearchClick);
+    // Ctrl+F goes to the search field, as in a browser.
+    connect(new QShortcut(QKeySequence::Find, this), &QShortcut::activated, this, [this] {
+        edSearch->setFocus();
+        edSearch->selectAll();
+    });
     connect(btSearch, &QPushButton::clicked, this, &TfrmArchiveViewer::btSearchClick);
     connect(btRefresh, &QPushButton::clicked, this, &TfrmArchiveViewer::Refresh);
     connect(btPrint, &QPushButton::clicked, this, &TfrmArchiveViewer::btPrintClick);
