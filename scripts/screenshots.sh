@@ -3,7 +3,7 @@
 # with a small tray host (trayer), brantovel runs against the printer simulator
 # over a pair of linked ptys, with a temporary settings store and archive.
 # Saves docs/screenshots/*.png: the grey, yellow and green icon, the open menu,
-# the about box and the settings dialog. Installs its X tools when missing.
+# the about box, the settings dialog and the archive viewer. Installs its X tools when missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=docs/screenshots
@@ -125,10 +125,31 @@ sleep 0.3
 
 xdotool mousemove "$icon_x" "$icon_y" click 1
 sleep 0.5
-xdotool key Down Down Down Down Down Return # "Ustawienia"
+xdotool key Down Down Down Down Down Down Return # "Ustawienia"
 window_shot Ustawienia settings.png
 xdotool key Escape
 sleep 0.3
+
+# "Przeglądarka archiwum": the first report of the session, then a search.
+xdotool mousemove "$icon_x" "$icon_y" click 1
+sleep 0.5
+xdotool key Down Down Down Down Down Return
+# (xdotool's pattern does not take the title's "ą": its ASCII end is enough)
+viewer=$(xdotool search --sync --onlyvisible --name "archiwum\$" | head -1)
+xdotool windowsize "$viewer" 760 520 windowmove "$viewer" 16 40
+sleep 0.5
+# In the tree: the printer, all below it opened, down to "raport 0001".
+xdotool key Home asterisk Down Down Down Down Down Down Down
+viewer_shot() { # file
+  eval "$(xdotool getwindowgeometry --shell "$viewer")"
+  import -window root -crop "$((WIDTH + 16))x$((HEIGHT + 16))+$((X - 8))+$((Y - 8))" +repage "$out/$1"
+}
+viewer_shot viewer.png
+xdotool key ctrl+f
+xdotool type --delay 40 zolty
+xdotool key Return
+sleep 1
+viewer_shot viewer-search.png
 
 # "Zakończ".
 xdotool mousemove "$icon_x" "$icon_y" click 1
