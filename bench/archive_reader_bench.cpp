@@ -19,6 +19,7 @@
 #include "archive/THashManager.h"
 #include "archive/archive_search.h"
 #include "archive/key_files.h"
+#include "bench_main.h"
 #include "report_text.h"
 #include "tools/ArchiveViewer_model.h"
 #include "tools/archive_export.h"
@@ -40,10 +41,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr unsigned kReports = 10000;
+const unsigned kReports = benchmain::Sized(10000u, 200u);
 constexpr unsigned kPerDisk = 2000;
 constexpr unsigned kPerDay = 20;
-constexpr std::size_t kReportSize = 10000;
+const std::size_t kReportSize = benchmain::Sized<std::size_t>(10000, 2000);
+const std::size_t kPdfReports = benchmain::Sized<std::size_t>(1000, 20);
 constexpr const char* kPhrase = "pod lipami"; // once in every report, as "Pod Lipami"
 
 double Seconds(Clock::duration d) {
@@ -184,7 +186,7 @@ void SearchAll(benchmark::State& state) {
 void PdfExport1000(benchmark::State& state) {
     const GeneratedArchive& archive = Archive();
     auto items = TArchiveReader(archive.Archive).List();
-    items.resize(1000);
+    items.resize(kPdfReports);
     const fs::path pdf = archive.Root / "export.pdf";
     for (auto _ : state) {
         auto start = Clock::now();
@@ -198,26 +200,23 @@ void PdfExport1000(benchmark::State& state) {
         start = Clock::now();
         const ExportSummary summary = ExportPdf(archive.Archive, items, pdf);
         const double seconds = Seconds(Clock::now() - start);
-        if (summary.Authentic != 1000) state.SkipWithError("not every report authentic");
+        if (summary.Authentic != kPdfReports) state.SkipWithError("not every report authentic");
         state.counters["pages"] = static_cast<double>(summary.Pages);
         state.counters["pdf_MB"] = static_cast<double>(fs::file_size(pdf)) / 1e6;
         Report(state, "PDF of 1,000 reports", seconds, reference, PeakMb(), "under 5 s");
     }
 }
 
-BENCHMARK(TreeOpen)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(SearchAll)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(TreeOpen)->Iterations(benchmain::Sized(3, 1))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(SearchAll)->Iterations(benchmain::Sized(3, 1))->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PdfExport1000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     std::printf("generating %u reports of about %zu bytes...\n", kReports, kReportSize);
     std::printf("archive: %.1f MB of reports\n", static_cast<double>(Archive().Bytes) / 1e6);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    if (!benchmain::RunAll(argc, argv)) return 1;
     for (const auto& [name, line] : gSummary)
         std::printf("%s: %s\n", name.c_str(), line.c_str());
     return 0;
