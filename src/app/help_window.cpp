@@ -6,8 +6,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QPointer>
+#include <QScreen>
 #include <QShortcut>
 #include <QTextBrowser>
 #include <QToolButton>
@@ -84,6 +86,9 @@ bool THelpWindow::Open(const QUrl& page) {
     QPointer<THelpWindow>& window = TheWindow();
     if (!window) {
         window = new THelpWindow;
+        // In the middle of the screen, where a desktop without a window manager leaves it too.
+        if (const QScreen* screen = QGuiApplication::primaryScreen())
+            window->move(screen->availableGeometry().center() - window->rect().center());
         // Ends with the event loop, so that it is gone before the application object.
         connect(qApp, &QCoreApplication::aboutToQuit, window, [w = window.data()] { delete w; });
     }
