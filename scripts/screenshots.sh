@@ -3,9 +3,20 @@
 # with a small tray host (trayer), brantovel runs against the printer simulator
 # over a pair of linked ptys, with a temporary settings store and archive.
 # Saves docs/screenshots/*.png: the grey, yellow and green icon, the open menu,
-# the about box, the settings dialog and the archive viewer. Installs its X tools when missing.
+# the about box, the settings dialog, both copy dialogs, the copy progress, the
+# help window, the archive viewer and a first start without a port. Installs
+# its X tools when missing.
+#
+# The SD card is a real one as far as the program can tell: run as root, the
+# script works in a mount namespace of its own, where a file-backed loop
+# device marked removable is mounted while the card dialog is open (the
+# dialog must list it by itself). Without root that part is left out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+if [[ $(id -u) -eq 0 && -z ${BRANTOVEL_SHOTS_NS:-} ]]; then
+  # Mounts made below stay in this namespace and go with it.
+  exec unshare --mount --propagation private env BRANTOVEL_SHOTS_NS=1 "$0" "$@"
+fi
 out=docs/screenshots
 mkdir -p "$out"
 
@@ -26,9 +37,14 @@ cmake --build --preset release -j "$(nproc)" --target brantovel zaltro-sim
 
 work=$(mktemp -d)
 pids=()
+loop=""
 cleanup() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  if [[ -n $loop ]]; then
+    umount "$work/media/KARTA" 2>/dev/null || true
+    losetup -d "$loop" 2>/dev/null || true
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -110,30 +126,36 @@ fi
 xdotool mousemove "$icon_x" "$icon_y" click 1
 sleep 0.8
 import -window root -crop 360x300+440+0 +repage "$out/menu.png"
+xdotool key Escape
+sleep 0.3
 
-window_shot() { # title, file
+window_shot() { # title (a pattern), file, seconds to let it settle (0.5)
   local id
-  id=$(xdotool search --sync --onlyvisible --name "^$1\$" | head -1)
-  sleep 0.5
+  id=$(timeout 20 xdotool search --sync --onlyvisible --name "^$1\$" | head -1)
+  [[ -n $id ]] || { echo "screenshots: no window \"$1\" for $2" >&2; return 1; }
+  sleep "${3:-0.5}"
   eval "$(xdotool getwindowgeometry --shell "$id")"
   import -window root -crop "$((WIDTH + 16))x$((HEIGHT + 16))+$((X - 8))+$((Y - 8))" +repage "$out/$2"
 }
-xdotool key Down Down Return # "Informacje"
+# Opens the menu and walks to an item: Down from the top, Up from "Zakończ".
+menu_item() {
+  xdotool mousemove "$icon_x" "$icon_y" click 1
+  sleep 0.5
+  xdotool key "$@" Return
+}
+menu_item Down Down # "Informacje"
 window_shot Informacje about.png
 xdotool key Return # "Zamknij"
 sleep 0.3
 
-xdotool mousemove "$icon_x" "$icon_y" click 1
-sleep 0.5
-xdotool key Down Down Down Down Down Down Return # "Ustawienia"
+menu_item Up Up # "Ustawienia"
 window_shot Ustawienia settings.png
 xdotool key Escape
 sleep 0.3
 
-# "Przeglądarka archiwum": the first report of the session, then a search.
-xdotool mousemove "$icon_x" "$icon_y" click 1
-sleep 0.5
-xdotool key Down Down Down Down Down Return
+# "Przeglądarka archiwum" (while the archive holds only the session): the
+# first report of the session, then a search.
+menu_item Down Down Down Down Down
 # (xdotool's pattern does not take the title's "ą": its ASCII end is enough)
 viewer=$(xdotool search --sync --onlyvisible --name "archiwum\$" | head -1)
 xdotool windowsize "$viewer" 760 520 windowmove "$viewer" 16 40
@@ -150,11 +172,96 @@ xdotool type --delay 40 zolty
 xdotool key Return
 sleep 1
 viewer_shot viewer-search.png
+xdotool windowmove "$viewer" 2000 2000 # off the screen, out of the pictures that follow
 
-# "Zakończ".
-xdotool mousemove "$icon_x" "$icon_y" click 1
-sleep 0.5
-xdotool key Up Return
+menu_item Down Down Down # "Skopiuj dysk do…"
+window_shot "Kopiuj dysk" copy-disk.png
+xdotool key Escape
+sleep 0.3
+
+menu_item Down # "Pomoc"
+window_shot "Pomoc.*" help.png
+xdotool key Escape
+sleep 0.3
+
+sd_title="Kopiowanie zawarto.*" # xdotool matches ASCII only
+if [[ -n ${BRANTOVEL_SHOTS_NS:-} ]]; then
+  # A card of 600 MB (sparse) holding one disk folder: the session's disk
+  # under the next disk number, with enough reports that the copy takes a
+  # moment.
+  disk=$(cd "$work/archive" && ls -d ???_????????.??? | head -1)
+  card_disk="${disk%.*}.$(printf '%03d' $((10#${disk##*.} + 1)))"
+  truncate -s 600M "$work/card.img"
+  mkfs.ext4 -q -F "$work/card.img"
+  loop=$(losetup --find --show "$work/card.img")
+  # The kernel marks loop devices fixed; in this namespace this one says removable.
+  echo 1 >"$work/removable"
+  mount --bind "$work/removable" "$(readlink -f "/sys/dev/block/$(lsblk -dno MAJ:MIN "$loop" | tr -d ' ')")/removable"
+  mkdir -p "$work/media/KARTA"
+  mount "$loop" "$work/media/KARTA"
+  cp -r "$work/archive/$disk" "$work/media/KARTA/$card_disk"
+  mkdir -p "$work/media/KARTA/$card_disk/2026/12/13"
+  for n in $(seq 1 40); do
+    head -c 8000000 /dev/urandom >"$work/media/KARTA/$card_disk/2026/12/13/$(printf '%04d' "$n").txt"
+  done
+  umount "$work/media/KARTA"
+
+  menu_item Down Down Down Down # "Skopiuj kartę SD na dysk..."
+  window_shot "$sd_title" copy-sd-empty.png
+  # The card goes in while the dialog is open: it lists it by itself.
+  mount "$loop" "$work/media/KARTA"
+  sleep 1
+  window_shot "$sd_title" copy-sd.png
+  xdotool key Tab Tab space # "Kopiuj"
+  window_shot "Program archiwizuj.*" copy-progress.png 0.3
+  for _ in $(seq 100); do
+    [[ -z $(xdotool search --onlyvisible --name "^Program archiwizuj" 2>/dev/null) ]] && break
+    sleep 0.2
+  done
+  sleep 0.5
+  import -window root "${BRANTOVEL_SHOTS_DEBUG:-$work}/after-copy.png"
+  # Whatever the copy left open (a message, the dialog) is closed.
+  for _ in 1 2 3 4; do
+    open_id=$(xdotool search --onlyvisible --name "^($sd_title|Program archiwizuj.*)\$" 2>/dev/null | tail -1 || true)
+    [[ -z $open_id ]] && break
+    xdotool windowfocus --sync "$open_id" key Escape # no window manager gives it the focus
+    sleep 0.5
+  done
+fi
+
+
+menu_item Up # "Zakończ"
+wait "$brantovel"
+
+# A first start without a printer port: the message at the icon, and the
+# settings that a click on it opens.
+cat >"$work/first.reg" <<REG
+Windows Registry Editor Version 5.00
+
+[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelvostra\\Quillmora\\Directories]
+"Archives"="$work/archive/"
+REG
+XDG_RUNTIME_DIR="$work/run" XDG_CONFIG_HOME="$work/config" LANG=pl_PL.UTF-8 \
+  build/release/brantovel --registry "$work/first.reg" 2>>"$work/brantovel.log" &
+brantovel=$!
+pids+=($brantovel)
+sleep 2
+balloon=""
+for id in $(xdotool search --onlyvisible --pid "$brantovel" 2>/dev/null); do
+  eval "$(xdotool getwindowgeometry --shell "$id")"
+  if ((WIDTH > 100)); then balloon=$id; break; fi
+done
+if [[ -n $balloon ]]; then
+  eval "$(xdotool getwindowgeometry --shell "$balloon")"
+  import -window root -crop "$((WIDTH + 40))x$((HEIGHT + 40))+$((X - 20))+$((Y - 20))" +repage "$out/first-start.png"
+  xdotool mousemove "$((X + WIDTH / 2))" "$((Y + HEIGHT / 2))" click 1
+  window_shot Ustawienia first-start-settings.png
+  xdotool key Escape
+  sleep 0.3
+else
+  echo "screenshots: no message at the icon on a start without a port" >&2
+fi
+menu_item Up # "Zakończ"
 wait "$brantovel"
 echo "screenshots: saved in $out:" >&2
 ls "$out" >&2
