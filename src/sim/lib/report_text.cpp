@@ -18,8 +18,7 @@ const char* const kItems[] = {
     "Chleb \xBFytni 500g",
     "Mas\xB3o extra 200g",
     "Mleko 3,2% 1l",
-    "Jab\xB3ka \xB3\xF3"
-    "dzkie kg",
+    "Jab\xB3ka \xB3\xF3\x64zkie kg", // \x64 is "d", which would extend the escape before it
     "Kie\xB3\x62\x61sa \x9Cl\xB9ska",
     "Ser \xBF\xF3\xB3ty plastry",
     "Herbata czarna 100 tor.",
