@@ -40,12 +40,14 @@ TEST(LinkE2E, DateAndTimeReplyCarriesThePcClock) {
 }
 
 // Whether the frame comes in one burst or one byte at a time, it is answered.
+// The request is tried again when no answer comes, as the printer does: on a
+// loaded machine the sending thread may stall past the inter-character
+// timeout between two bytes, and the archiver then rightly drops the frame.
 TEST(LinkE2E, UnknownCodeIsAnsweredWith55WhateverTheFrameArrivesIn) {
     for (const SendStyle style : {SendStyle::Whole, SendStyle::ByteByByte}) {
         ArchiverHarness h;
-        auto r = h.Link().Exchange(UnknownCode(), "code 0", style, 0x0000);
-        ASSERT_TRUE(r) << static_cast<int>(style);
-        EXPECT_EQ(r->Wire, kUnknownReply) << static_cast<int>(style);
+        EXPECT_EQ(h.Link().Transact(UnknownCode(), "code 0", style).Wire, kUnknownReply)
+            << static_cast<int>(style);
     }
 }
 
