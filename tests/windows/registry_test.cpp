@@ -64,7 +64,8 @@ class RegistryTest : public ::testing::Test {
         Clean(); // the settings as a fresh machine has them: none
         env.ProgramFile = L"C:\\Program Files\\Brantovel\\brantovel.exe";
         env.DefaultArchiveDir = tmp.path();
-        // Empty store path and autostart folder: the machine's registry and its Run key.
+        env.Store = TSettingsStoreKind::SystemRegistry; // the machine's registry
+        env.Autostart = TAutostartKind::RunKey;
     }
     ~RegistryTest() override { Clean(); } // nothing left behind for the prefix's next program
 

@@ -17,15 +17,26 @@
 // The free space the archive keeps by default, in units of 1,000,000 bytes.
 inline constexpr std::int32_t kDefaultFreeDiskSpace = 10;
 
+// Where the settings are stored: a hive file, or the system's own registry.
+enum class TSettingsStoreKind { HiveFile, SystemRegistry };
+// Where the autostart value is kept: the user's XDG autostart folder, or the
+// system's Run key.
+enum class TAutostartKind { DesktopEntryFolder, RunKey };
+
 struct TSettingsEnv {
-    std::filesystem::path RegistryFile;      // the hive file
+    std::filesystem::path RegistryFile;      // the hive file (Store == HiveFile)
     std::filesystem::path ProgramFile;       // full path of the running program
-    std::filesystem::path AutostartDir;      // the user's XDG autostart folder
+    std::filesystem::path AutostartDir;      // the XDG autostart folder (Autostart == DesktopEntryFolder)
     std::filesystem::path DefaultArchiveDir; // archive folder when none is stored
+    TSettingsStoreKind Store = TSettingsStoreKind::HiveFile;
+    TAutostartKind Autostart = TAutostartKind::DesktopEntryFolder;
 };
 
-// The environment of this process: --registry FILE (when given), else
-// $BRANTOVEL_REGISTRY, else $XDG_CONFIG_HOME/brantovel/registry.reg.
+// The environment of this process, the one place where the platform picks the
+// stores: --registry FILE (when given), else $BRANTOVEL_REGISTRY, else where
+// the system has a registry its own key, else
+// $XDG_CONFIG_HOME/brantovel/registry.reg; the Run key where the system has a
+// registry, else $XDG_CONFIG_HOME/autostart.
 TSettingsEnv DefaultSettingsEnv(const std::filesystem::path& registryOverride = {});
 
 class TQor_Params {

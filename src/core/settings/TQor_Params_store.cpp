@@ -7,9 +7,9 @@
 #include "platform/clock.h"
 #include "platform/program_file.h"
 #include "platform/system_registry.h"
-#include "settings/autostart_entry.h"
-#include "settings/registry_file.h"
+#include "settings/autostart_store.h"
 #include "settings/settings_dates.h"
+#include "settings/settings_store.h"
 
 #include <array>
 #include <cstdlib>
@@ -157,16 +157,21 @@ std::filesystem::path HomeBased(const char* variable, const char* fallbackBelowH
 TSettingsEnv DefaultSettingsEnv(const std::filesystem::path& registryOverride) {
     TSettingsEnv env;
     auto configHome = HomeBased("XDG_CONFIG_HOME", ".config");
+    const bool systemRegistry = HasSystemRegistry();
     if (!registryOverride.empty()) {
         env.RegistryFile = registryOverride;
     } else if (const char* fromEnv = std::getenv("BRANTOVEL_REGISTRY"); fromEnv && *fromEnv) {
         env.RegistryFile = fromEnv;
-    } else if (!HasSystemRegistry()) {
+    } else if (systemRegistry) {
+        env.Store = TSettingsStoreKind::SystemRegistry;
+    } else {
         env.RegistryFile = configHome / "brantovel" / "registry.reg";
-    } // else: empty, the system's own registry
+    }
     env.ProgramFile = ProgramFilePath();
-    // Where the system has a registry, its Run key (an empty folder) holds the autostart entry.
-    if (!HasSystemRegistry()) env.AutostartDir = configHome / "autostart";
+    if (systemRegistry)
+        env.Autostart = TAutostartKind::RunKey;
+    else
+        env.AutostartDir = configHome / "autostart";
     // Never the program's folder: that is /usr/bin or a build tree, and a
     // clean build would delete the fiscal records kept there.
     env.DefaultArchiveDir = HomeBased("XDG_DATA_HOME", ".local/share") / "brantovel";
@@ -182,9 +187,9 @@ void TQor_Params::ReadParams() {
 
     // A store that may not be opened with full access reads as empty: every
     // setting takes its default.
-    TRegistryFile store(env_.RegistryFile);
-    store.RemoveSaveLeftovers(); // of saves a crash cut short
-    const TRegistryHive hive = store.OpenWritable() ? store.Load() : TRegistryHive{};
+    const auto store = MakeSettingsStore(env_);
+    store->RemoveSaveLeftovers(); // of saves a crash cut short
+    const TRegistryHive hive = store->OpenWritable() ? store->Load() : TRegistryHive{};
 
     FFreeDiskSpace = kDefaultFreeDiskSpace;
     for (const auto& def : kSettings) {
@@ -218,25 +223,24 @@ void TQor_Params::ReadParams() {
     // A negative minimum (such as dword:ffffffff) would turn the free-space
     // check of the disk command off without a word.
     if (FFreeDiskSpace < 0)
-        throw ERegistryException(
-            (env_.RegistryFile.empty() ? std::string(kSettingsKey) : env_.RegistryFile.string()) + ": \"" +
-            std::string(kFreeSpaceName) + "\" in [" + KeyPath(kOptions) +
-            "] is out of range: " + std::to_string(FFreeDiskSpace) + " (0 to 2147483647 megabytes)");
+        throw ERegistryException(store->Name() + ": \"" + std::string(kFreeSpaceName) + "\" in [" +
+                                 KeyPath(kOptions) + "] is out of range: " + std::to_string(FFreeDiskSpace) +
+                                 " (0 to 2147483647 megabytes)");
 
     // Only the entry's name counts; its command is not looked at.
-    TAutostartFolder run(env_.AutostartDir);
+    const auto run = MakeAutostartStore(env_);
     fAutoStart = false;
-    if (run.OpenWritable())
-        for (const auto& name : run.ValueNames())
+    if (run->OpenWritable())
+        for (const auto& name : run->ValueNames())
             if (EqualsIgnoreCase(name, kAutostartValueName)) fAutoStart = true;
 }
 
 void TQor_Params::WriteParams(bool aIsAdmin) {
     std::lock_guard lock(SettingsLock);
-    TRegistryFile store(env_.RegistryFile);
-    if (!store.OpenWritable()) throw ERegistryException(FailedToCreateKey(kSettings.front().Section));
+    const auto store = MakeSettingsStore(env_);
+    if (!store->OpenWritable()) throw ERegistryException(FailedToCreateKey(kSettings.front().Section));
 
-    store.Update([this](TRegistryHive& hive) {
+    store->Update([this](TRegistryHive& hive) {
         for (const auto& def : kSettings) {
             auto key = KeyPath(def.Section);
             switch (def.Kind) {
@@ -257,10 +261,10 @@ void TQor_Params::WriteParams(bool aIsAdmin) {
     });
 
     if (!aIsAdmin) return;
-    TAutostartFolder run(env_.AutostartDir);
-    if (!run.OpenWritable()) throw ERegistryException(FailedToCreateKey("Run"));
+    const auto run = MakeAutostartStore(env_);
+    if (!run->OpenWritable()) throw ERegistryException(FailedToCreateKey("Run"));
     if (fAutoStart)
-        run.WriteValue(kAutostartValueName, env_.ProgramFile.string());
+        run->WriteValue(kAutostartValueName, env_.ProgramFile.string());
     else
-        run.DeleteValue(kAutostartValueName);
+        run->DeleteValue(kAutostartValueName);
 }

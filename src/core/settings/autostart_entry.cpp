@@ -3,26 +3,12 @@
 #include "common/text.h"
 #include "platform/atomic_file.h"
 #include "platform/file_sync.h"
-#include "platform/system_registry.h"
 #include "settings/registry_hive.h"
 
 #include <fstream>
 #include <system_error>
 
 namespace {
-// The system's Run key, used when no folder is named.
-constexpr std::string_view kCurrentVersionKey =
-    "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
-constexpr std::string_view kRunKey = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
-
-template <class F> auto InRegistry(F&& action) {
-    try {
-        return action();
-    } catch (const std::system_error& e) {
-        throw ERegistryException(e.what());
-    }
-}
-
 // Undoes the escapes of a desktop entry's string value (\s \n \t \r \\).
 std::string Unescape(std::string_view s) {
     std::string out;
@@ -110,7 +96,6 @@ std::string_view Trim(std::string_view s) {
 TAutostartFolder::TAutostartFolder(std::filesystem::path folder) : folder_(std::move(folder)) {}
 
 bool TAutostartFolder::OpenWritable() const {
-    if (folder_.empty()) return SystemRegistryKeyWritable(kCurrentVersionKey);
     return IsFolderWritableOrCreatable(folder_);
 }
 
@@ -148,7 +133,6 @@ std::vector<TAutostartFolder::Entry> TAutostartFolder::Entries() const {
 }
 
 std::vector<std::string> TAutostartFolder::ValueNames() const {
-    if (folder_.empty()) return InRegistry([] { return SystemRegistryValueNames(kRunKey); });
     std::vector<std::string> names;
     for (auto& e : Entries())
         names.push_back(e.Name);
@@ -156,35 +140,12 @@ std::vector<std::string> TAutostartFolder::ValueNames() const {
 }
 
 std::optional<std::string> TAutostartFolder::ReadValue(std::string_view name) const {
-    if (folder_.empty()) {
-        for (const auto& stored : ValueNames())
-            if (EqualsIgnoreCase(stored, name))
-                if (auto raw = InRegistry([&] { return SystemRegistryRead(kRunKey, stored); });
-                    raw && (raw->Type == 1 || raw->Type == 2)) {
-                    std::vector<std::uint8_t> utf16 = raw->Data;
-                    // Characters are the pairs counted from the start: a stray
-                    // odd byte goes before the trailing NULs are looked for.
-                    if (utf16.size() % 2 != 0) utf16.pop_back();
-                    return Utf16LeToUtf8(WithoutUtf16Terminator(std::move(utf16)));
-                }
-        return std::nullopt;
-    }
     for (auto& e : Entries())
         if (EqualsIgnoreCase(e.Name, name)) return ProgramOfExec(Unescape(e.Exec));
     return std::nullopt;
 }
 
 void TAutostartFolder::WriteValue(std::string_view name, std::string_view data) const {
-    if (folder_.empty()) {
-        SystemRegistryValue value{1, Utf8ToUtf16Le(data)};
-        value.Data.push_back(0);
-        value.Data.push_back(0);
-        InRegistry([&] {
-            SystemRegistryWrite(kRunKey, name, value);
-            return 0;
-        });
-        return;
-    }
     if (name.find_first_of("\r\n") != std::string_view::npos ||
         data.find_first_of("\r\n") != std::string_view::npos)
         throw ERegistryException("An autostart entry cannot hold a line break");
@@ -216,7 +177,6 @@ void TAutostartFolder::WriteValue(std::string_view name, std::string_view data) 
 }
 
 bool TAutostartFolder::DeleteValue(std::string_view name) const {
-    if (folder_.empty()) return InRegistry([&] { return SystemRegistryDelete(kRunKey, name); });
     bool any = false;
     for (auto& e : Entries()) {
         if (!EqualsIgnoreCase(e.Name, name)) continue;
@@ -227,10 +187,4 @@ bool TAutostartFolder::DeleteValue(std::string_view name) const {
         any = true;
     }
     return any;
-}
-
-bool IsAdmin(const TSettingsEnv& env) {
-    // With the system's Run key: the token check; with a folder: whether it may be written.
-    if (env.AutostartDir.empty()) return IsProcessAdministrator();
-    return TAutostartFolder(env.AutostartDir).OpenWritable();
 }

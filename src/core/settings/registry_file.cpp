@@ -4,8 +4,6 @@
 #include "platform/atomic_write_names.h"
 #include "platform/file_sync.h"
 #include "platform/read_file.h"
-#include "platform/system_registry.h"
-#include "settings/registry_system_tree.h"
 
 #include <optional>
 #include <string>
@@ -38,7 +36,6 @@ std::filesystem::path TRegistryFile::Target() const {
 }
 
 bool TRegistryFile::OpenWritable() const {
-    if (path_.empty()) return SystemRegistryKeyWritable(kSettingsKeyPath);
     const std::filesystem::path target = Target();
     if (!EnsureWritableFolder(target.parent_path())) return false;
     std::error_code ec;
@@ -46,7 +43,6 @@ bool TRegistryFile::OpenWritable() const {
 }
 
 TRegistryHive TRegistryFile::Load() const {
-    if (path_.empty()) return LoadSystemRegistryTree(kSettingsKeyPath);
     std::optional<std::string> text;
     try {
         text = ReadSmallRegularFile(Target(), kMostStoreBytes);
@@ -64,15 +60,6 @@ TRegistryHive TRegistryFile::Load() const {
 }
 
 void TRegistryFile::Update(const std::function<void(TRegistryHive&)>& change) const {
-    if (path_.empty()) {
-        // Each value is written on its own, as the registry takes it; values
-        // this change leaves alone are not written back.
-        const TRegistryHive before = Load();
-        TRegistryHive after = before;
-        change(after);
-        StoreSystemRegistryChanges(before, after);
-        return;
-    }
     try {
         TRegistryFileLock lock(LockFile());
         TRegistryHive hive = Load();
@@ -84,7 +71,7 @@ void TRegistryFile::Update(const std::function<void(TRegistryHive&)>& change) co
 }
 
 std::size_t TRegistryFile::RemoveSaveLeftovers() const {
-    if (path_.empty() || !OpenWritable()) return 0;
+    if (!OpenWritable()) return 0;
     // A look first, so that a start with nothing to clean makes no lock file.
     if (!HasAtomicWriteLeftoversOf(Target())) return 0;
     try {

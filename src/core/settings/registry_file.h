@@ -4,43 +4,37 @@
 // under an exclusive lock (a lock file beside the hive), applies only its own
 // values and replaces the file atomically, so no writer loses another's values
 // and a crash never leaves a torn file.
-#include "settings/registry_hive.h"
+#include "settings/settings_store.h"
 
 #include <cstddef>
 #include <filesystem>
 #include <functional>
-#include <string_view>
 
-// The key that holds the settings.
-inline constexpr std::string_view kSettingsKeyPath = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelvostra\\Quillmora";
-
-// An empty file path names the system's own registry (where there is one,
-// platform/system_registry.h): the store is then the tree of kSettingsKeyPath,
-// and a change writes only the values it changes.
-class TRegistryFile {
+class TRegistryFile final : public TSettingsStore {
   public:
     explicit TRegistryFile(std::filesystem::path hiveFile);
 
     const std::filesystem::path& Path() const { return path_; }
+    std::string Name() const override { return path_.string(); }
 
     // Whether the store may be opened with full access: its folder exists or is
     // created now, and the folder (and the file, when it exists) may be written.
-    bool OpenWritable() const;
+    bool OpenWritable() const override;
 
     // The hive as it is now on disk; an empty hive when there is no file.
     // Throws ERegistryException when the file cannot be read, is no regular
     // file, is larger than any settings file (1 MiB), or is no hive; a damaged
     // line is named as "FILE:LINE: reason".
-    TRegistryHive Load() const;
+    TRegistryHive Load() const override;
 
     // Under the store's lock: re-reads the hive, lets `change` modify it and
     // writes it back by atomic replacement. Throws ERegistryException on failure;
     // the file is then unchanged.
-    void Update(const std::function<void(TRegistryHive&)>& change) const;
+    void Update(const std::function<void(TRegistryHive&)>& change) const override;
 
     // Deletes the temporary files of saves that a crash cut short (under the
     // store's lock, so no save going on is touched). Returns how many went.
-    std::size_t RemoveSaveLeftovers() const;
+    std::size_t RemoveSaveLeftovers() const override;
 
     // The file that is read and replaced: the path with its symbolic links
     // followed, so that a link stays a link and its target takes the change.
