@@ -3,7 +3,6 @@
 #include "common/TQor_Date.h"
 #include "common/text.h"
 
-#include "platform/clock.h"
 #include "settings/settings_dates.h"
 
 #include <cstdio>
@@ -11,12 +10,6 @@
 #include <system_error>
 
 namespace {
-void Today(int& year, int& month) {
-    LocalDateTime now = LocalNow();
-    year = now.Year;
-    month = now.Month;
-}
-
 std::string DateText(int day, int month, int year) {
     return FormatFixedDate(TQor_Date{static_cast<std::uint16_t>(year), static_cast<std::uint8_t>(month),
                                      static_cast<std::uint8_t>(day)});
@@ -33,38 +26,7 @@ std::string LastDayOfMonthText(int year, int month) {
 }
 
 TQor_Params::TQor_Params(TSettingsEnv env) : env_(std::move(env)) {
-    SetDefaults();
     ReadParams();
-}
-
-void TQor_Params::SetDefaults() {
-    int year = 0, month = 0;
-    Today(year, month);
-    FArchiveDir = AddLastChar(env_.DefaultArchiveDir.string(), '/');
-    FReportsDir = FArchiveDir;
-    fComPort.clear();
-    FFreeDiskSpace = kDefaultFreeDiskSpace;
-    fCurrentCashRegister.clear();
-    fCurrentDiskDir.clear();
-    fCurrentReportFile.clear();
-    fCurrentDiskNumber = -1;
-    fReportSendMode = false;
-    FReportType = 0;
-    FSearchBy = 0;
-    FReportMode = 2;
-    FRepCashReg.clear();
-    FRepDisk.clear();
-    FRepMonth.clear();
-    FSearchCashReg.clear();
-    FSearchDisk.clear();
-    FSearchStock.clear();
-    FRepFrom = FSearchFrom = FirstDayOfMonthText(year, month);
-    FRepTo = FSearchTo = LastDayOfMonthText(year, month);
-    FRepNewPage = FSearchNewPage = FSearchByCashName = FSearchPar = false;
-    FSearchPTU = "22";
-    FSearchStPTU = "A";
-    fComError.clear();
-    fAutoStart = false;
 }
 
 void TQor_Params::OverrideForRun(std::string TQor_Params::*field, std::string value) {

@@ -73,37 +73,38 @@ class TQor_Params {
     // The settings lock. Recursive so that a holder may call WriteParams.
     mutable std::recursive_mutex SettingsLock;
 
-    // Fields, named as the stored settings' properties describe them.
-    std::string FArchiveDir;                             // ArchiveDirectory, ends with '/'
-    std::int32_t FFreeDiskSpace = kDefaultFreeDiskSpace; // FreeDiskSpace, units of 1,000,000 bytes
-    std::int32_t FReportType = 0;                        // ReportType (other program)
-    bool FRepNewPage = false;                            // ReportNewPage (other program)
-    std::string FRepMonth;                               // ReportMonth (other program)
-    std::string FRepFrom;                                // ReportFrom "dd-mm-yyyy" (other program)
-    std::string FRepDisk;                                // ReportDiskNo (other program)
-    std::string FSearchCashReg;                          // SearchCashReg (other program)
-    std::string FSearchTo;                               // SearchTo (other program)
-    std::string FRepCashReg;                             // ReportCashReg (other program)
-    std::string FRepTo;                                  // ReportTo (other program)
-    bool FSearchNewPage = false;                         // SearchNewPage (other program)
-    std::int32_t FReportMode = 2;                        // ReportMode (other program)
-    std::string FSearchFrom;                             // SearchFrom (other program)
-    std::string FSearchDisk;                             // SearchDiskNo (other program)
-    std::string FSearchPTU = "22";                       // SearchPTU (other program)
-    std::string FSearchStPTU = "A";                      // SearchStPTU (other program)
-    std::int32_t FSearchBy = 0;                          // SearchBy (other program)
-    std::string FSearchStock;                            // SearchStock (other program)
-    bool FSearchByCashName = false;                      // SearchByCashName (other program)
-    bool FSearchPar = false;                             // SearchShowParagon (other program)
-    std::string fCurrentCashRegister;                    // CurrentCashRegister
-    std::string fCurrentDiskDir;          // CurrentDiskDirectory, ends with '/'; empty when none
-    std::int32_t fCurrentDiskNumber = -1; // CurrentDiskNumber; -1 when none
-    std::string fComPort;                 // ComPort, a device path such as /dev/ttyUSB0
-    std::string fCurrentReportFile;       // CurrentReportFile; empty when none
-    bool fReportSendMode = false;         // PartReportSendMode
-    std::string fComError;                // ComPortError, never stored
-    std::string FReportsDir;              // ReportsDirectory (other program)
-    bool fAutoStart = false;              // Autostart
+    // Fields, named as the stored settings' properties describe them. Their
+    // defaults live in the table of stored values (TQor_Params_store.cpp).
+    std::string FArchiveDir;           // ArchiveDirectory, ends with '/'
+    std::int32_t FFreeDiskSpace{};     // FreeDiskSpace, units of 1,000,000 bytes
+    std::int32_t FReportType{};        // ReportType (other program)
+    bool FRepNewPage{};                // ReportNewPage (other program)
+    std::string FRepMonth;             // ReportMonth (other program)
+    std::string FRepFrom;              // ReportFrom "dd-mm-yyyy" (other program)
+    std::string FRepDisk;              // ReportDiskNo (other program)
+    std::string FSearchCashReg;        // SearchCashReg (other program)
+    std::string FSearchTo;             // SearchTo (other program)
+    std::string FRepCashReg;           // ReportCashReg (other program)
+    std::string FRepTo;                // ReportTo (other program)
+    bool FSearchNewPage{};             // SearchNewPage (other program)
+    std::int32_t FReportMode{};        // ReportMode (other program)
+    std::string FSearchFrom;           // SearchFrom (other program)
+    std::string FSearchDisk;           // SearchDiskNo (other program)
+    std::string FSearchPTU;            // SearchPTU (other program)
+    std::string FSearchStPTU;          // SearchStPTU (other program)
+    std::int32_t FSearchBy{};          // SearchBy (other program)
+    std::string FSearchStock;          // SearchStock (other program)
+    bool FSearchByCashName{};          // SearchByCashName (other program)
+    bool FSearchPar{};                 // SearchShowParagon (other program)
+    std::string fCurrentCashRegister;  // CurrentCashRegister
+    std::string fCurrentDiskDir;       // CurrentDiskDirectory, ends with '/'; empty when none
+    std::int32_t fCurrentDiskNumber{}; // CurrentDiskNumber; -1 when none
+    std::string fComPort;              // ComPort, a device path such as /dev/ttyUSB0
+    std::string fCurrentReportFile;    // CurrentReportFile; empty when none
+    bool fReportSendMode{};            // PartReportSendMode
+    std::string fComError;             // ComPortError, never stored
+    std::string FReportsDir;           // ReportsDirectory (other program)
+    bool fAutoStart{};                 // Autostart
 
   private:
     TSettingsEnv env_;

@@ -4,7 +4,6 @@
 #include "settings/TQor_Params_class.h"
 
 #include "common/text.h"
-#include "platform/clock.h"
 #include "platform/program_file.h"
 #include "platform/system_registry.h"
 #include "settings/autostart_store.h"
@@ -140,10 +139,39 @@ void WriteInteger(TRegistryHive& hive, const TSettingDef& def, std::int32_t numb
         hive.WriteInteger(key, def.WriteName, static_cast<std::uint32_t>(number));
 }
 
-TQor_Date Today() {
-    LocalDateTime now = LocalNow();
-    return {static_cast<std::uint16_t>(now.Year), static_cast<std::uint8_t>(now.Month),
-            static_cast<std::uint8_t>(now.Day)};
+// Sets every stored field from `hive`, each missing value to its default.
+void ApplyStoredValues(TQor_Params& params, const TRegistryHive& hive,
+                       const std::filesystem::path& defaultArchiveDir) {
+    const TQor_Date today = Today();
+    const std::string firstDay = FirstDayOfMonthText(today.Year, today.Month);
+    const std::string lastDay = LastDayOfMonthText(today.Year, today.Month);
+    for (const auto& def : kSettings) {
+        switch (def.Kind) {
+        case TKind::Text: {
+            std::string fallback(def.TextDefault);
+            if (def.Default == TDefault::ArchiveFolder)
+                fallback = AddLastChar(defaultArchiveDir.string(), '/');
+            std::string text = ReadText(hive, def, fallback);
+            if (def.Default == TDefault::ArchiveFolder || def.Default == TDefault::ReportsFolder)
+                text = AddLastChar(text, '/');
+            if (def.Default == TDefault::ReportsFolder && text.empty()) text = params.FArchiveDir;
+            params.*std::get<std::string TQor_Params::*>(def.Field) = std::move(text);
+            break;
+        }
+        case TKind::Date: {
+            const std::string& fallback = def.Default == TDefault::FirstDayOfMonth ? firstDay : lastDay;
+            params.*std::get<std::string TQor_Params::*>(def.Field) =
+                NormalizeDate(ReadText(hive, def, fallback), today);
+            break;
+        }
+        case TKind::Integer:
+            params.*std::get<std::int32_t TQor_Params::*>(def.Field) = ReadInteger(hive, def, def.IntDefault);
+            break;
+        case TKind::Boolean:
+            params.*std::get<bool TQor_Params::*>(def.Field) = ReadInteger(hive, def, def.IntDefault) != 0;
+            break;
+        }
+    }
 }
 
 std::filesystem::path HomeBased(const char* variable, const char* fallbackBelowHome) {
@@ -178,47 +206,23 @@ TSettingsEnv DefaultSettingsEnv(const std::filesystem::path& registryOverride) {
     return env;
 }
 
+void TQor_Params::SetDefaults() {
+    std::lock_guard lock(SettingsLock);
+    ApplyStoredValues(*this, TRegistryHive{}, env_.DefaultArchiveDir);
+    fComError.clear();
+    fAutoStart = false;
+}
+
 void TQor_Params::ReadParams() {
     std::lock_guard lock(SettingsLock);
     runOverrides_.clear();
-    const TQor_Date today = Today();
-    const std::string firstDay = FirstDayOfMonthText(today.Year, today.Month);
-    const std::string lastDay = LastDayOfMonthText(today.Year, today.Month);
 
     // A store that may not be opened with full access reads as empty: every
     // setting takes its default.
     const auto store = MakeSettingsStore(env_);
     store->RemoveSaveLeftovers(); // of saves a crash cut short
     const TRegistryHive hive = store->OpenWritable() ? store->Load() : TRegistryHive{};
-
-    FFreeDiskSpace = kDefaultFreeDiskSpace;
-    for (const auto& def : kSettings) {
-        switch (def.Kind) {
-        case TKind::Text: {
-            std::string fallback(def.TextDefault);
-            if (def.Default == TDefault::ArchiveFolder)
-                fallback = AddLastChar(env_.DefaultArchiveDir.string(), '/');
-            std::string text = ReadText(hive, def, fallback);
-            if (def.Default == TDefault::ArchiveFolder || def.Default == TDefault::ReportsFolder)
-                text = AddLastChar(text, '/');
-            if (def.Default == TDefault::ReportsFolder && text.empty()) text = FArchiveDir;
-            this->*std::get<std::string TQor_Params::*>(def.Field) = std::move(text);
-            break;
-        }
-        case TKind::Date: {
-            const std::string& fallback = def.Default == TDefault::FirstDayOfMonth ? firstDay : lastDay;
-            this->*std::get<std::string TQor_Params::*>(def.Field) =
-                NormalizeDate(ReadText(hive, def, fallback), today);
-            break;
-        }
-        case TKind::Integer:
-            this->*std::get<std::int32_t TQor_Params::*>(def.Field) = ReadInteger(hive, def, def.IntDefault);
-            break;
-        case TKind::Boolean:
-            this->*std::get<bool TQor_Params::*>(def.Field) = ReadInteger(hive, def, def.IntDefault) != 0;
-            break;
-        }
-    }
+    ApplyStoredValues(*this, hive, env_.DefaultArchiveDir);
 
     // A negative minimum (such as dword:ffffffff) would turn the free-space
     // check of the disk command off without a word.

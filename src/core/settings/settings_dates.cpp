@@ -1,6 +1,14 @@
 #include "settings/settings_dates.h"
 
+#include "platform/clock.h"
+
 #include <cstdio>
+
+TQor_Date Today() {
+    const LocalDateTime now = LocalNow();
+    return {static_cast<std::uint16_t>(now.Year), static_cast<std::uint8_t>(now.Month),
+            static_cast<std::uint8_t>(now.Day)};
+}
 
 std::string FormatFixedDate(const TQor_Date& date) {
     char buf[32];

@@ -7,6 +7,9 @@
 #include <string>
 #include <string_view>
 
+// Today's date on the local clock.
+TQor_Date Today();
+
 // "dd-mm-yyyy".
 std::string FormatFixedDate(const TQor_Date& date);
 
