@@ -14,6 +14,7 @@
 #include "ArchMain_form.h"
 #include "bench_main.h"
 #include "child_process.h"
+#include "common/deadline.h"
 #include "help_files.h"
 #include "temp_dir.h"
 
@@ -163,6 +164,9 @@ void BM_StartToIconShown(benchmark::State& state) {
         std::lock_guard lk(params.SettingsLock);
         params.WriteParams();
     }
+    // The program keeps its instance lock and socket only in a runtime folder
+    // private to its user, as a real one is.
+    std::filesystem::permissions(home.path() / "run", std::filesystem::perms::owner_all);
     setenv("XDG_RUNTIME_DIR", (home.path() / "run").c_str(), 1);
     const std::string program = std::string(BRANTOVEL_BINARY_DIR) + "/brantovel";
     const QString socket = QString::fromStdString(
@@ -172,11 +176,18 @@ void BM_StartToIconShown(benchmark::State& state) {
         const auto t0 = Clock::now();
         ChildProcess child(program, {"--registry", (home.path() / "registry.reg").string()},
                            home.path() / "log");
+        const Deadline limit(std::chrono::seconds(60));
         for (;;) {
             QLocalSocket s;
             s.connectToServer(socket);
             if (s.waitForConnected(50)) break;
             if (!child.Running()) throw std::runtime_error("brantovel ended: " + child.Output());
+            if (limit.Expired()) {
+                child.Signal(SIGTERM);
+                child.Wait(std::chrono::seconds(10));
+                throw std::runtime_error("brantovel did not listen on " + socket.toStdString() +
+                                         " within 60 s: " + child.Output());
+            }
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
         const double t = std::chrono::duration<double>(Clock::now() - t0).count();
