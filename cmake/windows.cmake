@@ -3,11 +3,11 @@
 # program, and GoogleTest built from Debian's sources with the cross compiler.
 
 # Unicode Win32 API, and no min/max macros to fight std::min/std::max.
-target_compile_definitions(brantovel_core PUBLIC UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN
+target_compile_definitions(brantovel_platform PUBLIC UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN
   _WIN32_WINNT=0x0601)
 # bcrypt: SHA-1 (CNG); advapi32: registry and token; shell32: SHFileOperationW;
 # user32: the device-change window; version: GetFileVersionInfoW.
-target_link_libraries(brantovel_core PUBLIC bcrypt advapi32 shell32 user32 version)
+target_link_libraries(brantovel_platform PUBLIC bcrypt advapi32 shell32 user32 version)
 
 # VERSIONINFO from the project version, so that Explorer and
 # GetFileVersionInfoW show e.g. 1.0.0.1.
