@@ -4,6 +4,7 @@
 #include "archive/THashManager.h"
 #include "child_process.h"
 #include "link_client.h"
+#include "printer_number.h"
 #include "request_builder.h"
 #include "session.h"
 #include "sim_transport.h"
@@ -20,7 +21,6 @@ using namespace std::chrono_literals;
 namespace rb = RequestBuilder;
 
 const std::string kCli = BRANTOVEL_BINARY_DIR "/brantovel-cli";
-constexpr std::string_view kPrinter = "ABC 12345678";
 
 std::string ReadFile(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);

@@ -8,6 +8,7 @@
 #include "common/user_interface.h"
 #include "link/archiver_part_file.h"
 #include "platform/volumes.h"
+#include "printer_number.h"
 #include "request_builder.h"
 #include "tools/CopyDisk_model.h"
 
@@ -20,7 +21,6 @@
 namespace {
 namespace fs = std::filesystem;
 namespace rb = RequestBuilder;
-constexpr std::string_view kPrinter = "ABC 12345678";
 
 std::string ReadFile(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);

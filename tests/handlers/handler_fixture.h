@@ -4,6 +4,7 @@
 // reply is parsed (envelope, checksum, decoding) before a test looks at it.
 #include "fake_com_port.h"
 #include "link/TQor_Arhiver_class.h"
+#include "printer_number.h"
 #include "reply_parser.h"
 #include "request_builder.h"
 #include "settings/TQor_Params_class.h"
@@ -23,7 +24,6 @@
 
 namespace fs = std::filesystem;
 
-inline constexpr const char* kPrinter = "ABC 12345678";
 inline constexpr TQor_Date kDay{2012, 2, 25};
 
 class HandlerTest : public ::testing::Test {

@@ -5,6 +5,7 @@
 #include "archive/TThreadFunc.h"
 #include "archive/key_files.h"
 #include "archive/key_records.h"
+#include "printer_number.h"
 #include "settings/TQor_Params_class.h"
 
 #include "temp_dir.h"
@@ -16,8 +17,6 @@
 #include <iterator>
 #include <memory>
 #include <string>
-
-inline constexpr const char* kPrinter = "ABC 12345678";
 
 inline TSha1Digest Sha1Of(const std::string& bytes) {
     THashManager h;
