@@ -3,8 +3,10 @@
 #include "pty.h"
 #include "temp_dir.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <gtest/gtest.h>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -60,7 +62,16 @@ TEST(DeviceWatchTest, FollowsANewWatchedPath) {
 }
 
 TEST(DeviceWatchTest, StopsCleanlyWithAMissingFolder) {
-    DeviceWatch watch([] {}, "/nonexistent-folder/printer");
+    // Two folders of the port path are missing: the watch waits on the one
+    // above them, reports nothing while nothing comes, and stops when asked.
+    TempDir dir;
+    ChangeCounter counter;
+    auto watch = std::make_unique<DeviceWatch>([&] { counter.Notify(); },
+                                               (dir.path() / "serial" / "by-id" / "printer").string());
+    const auto start = std::chrono::steady_clock::now();
+    watch.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "the watch thread stops";
+    EXPECT_EQ(counter.Count(), 0) << "nothing came or went";
 }
 
 TEST(DeviceWatchTest, FollowsThePortThroughItsFolderGoingAndComingBack) {
