@@ -1,85 +1,26 @@
 // Device changes on Windows: WM_DEVICECHANGE at a message-only window that a
-// thread of the watch owns. A message-only window gets no broadcasts, so the
-// window registers for the arrival and removal of COM port interfaces; the
-// broadcast DBT_DEVNODES_CHANGED is taken too where it arrives.
+// thread of the watch owns, registered for the arrival and removal of COM port
+// interfaces; the broadcast DBT_DEVNODES_CHANGED is taken too where it arrives.
 #include "platform/device_watch.h"
-#include "platform/system_thread.h"
 
-#include <windows.h>
-
-#include <dbt.h>
-
-#include <future>
+#include "device_interface_window.h"
 
 namespace {
 // The device interface class of COM ports.
 constexpr GUID kComPortInterface = {
     0x86E0D1E0, 0x8089, 0x11D0, {0x9C, 0xE4, 0x08, 0x00, 0x3E, 0x30, 0x1F, 0x73}};
-constexpr UINT kStopMessage = WM_APP + 1;
-constexpr wchar_t kClassName[] = L"BrantovelDeviceWatch";
 } // namespace
 
 struct DeviceWatch::Impl {
-    std::function<void()> OnChange;
-    SystemThread Thread;
-    DWORD ThreadId = 0;
-
-    static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-        if (message == WM_DEVICECHANGE) {
-            auto* self = reinterpret_cast<Impl*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-            if (self && (wParam == DBT_DEVNODES_CHANGED || wParam == DBT_DEVICEARRIVAL ||
-                         wParam == DBT_DEVICEREMOVECOMPLETE))
-                self->OnChange();
-            return TRUE;
-        }
-        return ::DefWindowProcW(window, message, wParam, lParam);
-    }
-
-    void Run(std::promise<void>& started) {
-        ThreadId = ::GetCurrentThreadId();
-        MSG msg;
-        ::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE); // the thread's queue exists from here on
-        WNDCLASSEXW wc{};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = WindowProc;
-        wc.hInstance = ::GetModuleHandleW(nullptr);
-        wc.lpszClassName = kClassName;
-        ::RegisterClassExW(&wc); // already registered by an earlier watch: fine
-        HWND window = ::CreateWindowExW(0, kClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                        wc.hInstance, nullptr);
-        HDEVNOTIFY notify = nullptr;
-        if (window) {
-            ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-            DEV_BROADCAST_DEVICEINTERFACE_W filter{};
-            filter.dbcc_size = sizeof filter;
-            filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
-            filter.dbcc_classguid = kComPortInterface;
-            notify = ::RegisterDeviceNotificationW(window, &filter, DEVICE_NOTIFY_WINDOW_HANDLE);
-        }
-        started.set_value();
-        while (::GetMessageW(&msg, nullptr, 0, 0) > 0) {
-            if (msg.hwnd == nullptr && msg.message == kStopMessage) break;
-            ::TranslateMessage(&msg);
-            ::DispatchMessageW(&msg);
-        }
-        if (notify) ::UnregisterDeviceNotification(notify);
-        if (window) ::DestroyWindow(window);
-    }
+    explicit Impl(std::function<void()> onChange)
+        : Window(kComPortInterface, L"BrantovelDeviceWatch", true, std::move(onChange)) {}
+    DeviceInterfaceWindow Window;
 };
 
 DeviceWatch::DeviceWatch(std::function<void()> onChange, std::string /*watchedPath*/)
-    : impl_(std::make_unique<Impl>()) {
-    impl_->OnChange = std::move(onChange);
-    std::promise<void> started;
-    auto ready = started.get_future();
-    impl_->Thread = SystemThread([this, &started] { impl_->Run(started); });
-    ready.wait();
-}
+    : impl_(std::make_unique<Impl>(std::move(onChange))) {}
 
-DeviceWatch::~DeviceWatch() {
-    ::PostThreadMessageW(impl_->ThreadId, kStopMessage, 0, 0);
-    impl_->Thread.Join();
-}
+DeviceWatch::~DeviceWatch() = default;
 
 // COM ports are named, not found in a folder: every port's changes are seen.
 void DeviceWatch::SetWatchedPath(const std::string&) {}
