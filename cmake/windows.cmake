@@ -35,6 +35,7 @@ function(brantovel_windows_program_settings)
   brantovel_add_version_resources()
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL brantovel_windows_program_settings)
+include(${CMAKE_SOURCE_DIR}/cmake/Installer.cmake)
 
 # Tests are listed when CTest runs (under the Wine prefix the test run
 # prepares), not after each link, which would start Wine from the build.

@@ -42,3 +42,9 @@ if(BRANTOVEL_LINUX_PROGRAMS AND TARGET zaltro-sim)
   set_tests_properties(WindowsSimulator.DiskSessionOnAComPortMatchesTheLinuxSimulator PROPERTIES
     LABELS windows-e2e TIMEOUT 300)
 endif()
+
+# The GUI tests' driver (scripts/test-windows-gui.sh): finds the programs'
+# windows and works their controls by messages.
+add_executable(gui_driver ${CMAKE_SOURCE_DIR}/tests/windows/gui/gui_driver.cpp)
+target_compile_definitions(gui_driver PRIVATE UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
+target_link_libraries(gui_driver PRIVATE user32 gdi32 shell32)

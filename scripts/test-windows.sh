@@ -53,3 +53,7 @@ wineserver -p 2>>"$log" </dev/null >>"$log"
 /usr/lib/wine/wine64 cmd /c exit </dev/null >>"$log" 2>&1
 
 ctest --preset windows -j "$jobs"
+
+# The GUI tests: the installer, the tray application and its dialogs, on a
+# virtual display in a fresh prefix of their own.
+scripts/test-windows-gui.sh "$linux"

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# The Windows build's GUI tests under Wine, on a virtual X display (Xvfb) with a
+# tray host (trayer), in a fresh Wine prefix made for this run and removed
+# after it: the installer (a silent install, the installed program, the
+# refusal over a running program, the uninstall), and, when the build has the
+# tray application, its icon through a real session over a COM port and its
+# dialogs worked by the test driver (tests/windows/gui/).
+#
+# LINUX_PROGRAMS: a folder with the Linux zaltro-sim and brantovel-cli (as
+# scripts/test-windows.sh finds or builds them).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=${BRANTOVEL_JOBS:-$(nproc)}
+build=$PWD/build/windows
+linux=${1:-${BRANTOVEL_LINUX_PROGRAMS:-}}
+[[ -n $linux ]] || {
+  echo "usage: $0 LINUX_PROGRAMS_DIR" >&2
+  exit 2
+}
+version=$(sed -n 's/^project(Brantovel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+
+cmake --preset windows -DBRANTOVEL_LINUX_PROGRAMS="$linux" >/dev/null
+targets=(installer gui_driver)
+cmake --build --preset windows -j "$jobs" --target "${targets[@]}"
+setup=$build/Brantovel-Setup-$version.exe
+driver=$build/tests/gui_driver.exe
+
+pids=()
+prefix=$build/gui-prefix
+cleanup() {
+  wineserver -k >/dev/null 2>&1 || true
+  wineserver -w >/dev/null 2>&1 || true
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
+  rm -rf "$prefix"
+}
+trap cleanup EXIT
+
+# A free display number, the display and its tray host.
+display=""
+for n in $(seq 70 160); do
+  if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then display=":$n"; break; fi
+done
+[[ -n $display ]] || { echo "test-windows-gui: no free display number" >&2; exit 1; }
+export DISPLAY=$display
+Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+trayer --edge top --align right --widthtype pixel --width 160 --height 24 --SetDockType true \
+  --transparent false --tint 0xdddddd >/dev/null 2>&1 &
+pids+=($!)
+
+# A fresh prefix. Wine's own output goes to a log (its services would keep a
+# pipe open); no menu entries of the host are made for what is installed.
+rm -rf "$prefix"
+export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d"
+log=$build/wine-gui.log
+wineboot -i >"$log" 2>&1 </dev/null || true
+wineserver -w
+wineserver -p 2>>"$log" </dev/null >>"$log"
+/usr/lib/wine/wine64 cmd /c exit </dev/null >>"$log" 2>&1
+
+bash tests/windows/gui/installer_e2e.sh "$setup" "$driver" "$version"
