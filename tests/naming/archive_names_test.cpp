@@ -140,4 +140,115 @@ TEST(ArchiveNames, RefusesHostilePrinterNumbersAndLabels) {
         EXPECT_FALSE(IsSafeNameComponent(component)) << component;
     EXPECT_TRUE(IsSafeNameComponent("ABC_12345678.007"));
 }
+// The printer number's two forms: a space on the link and in the settings, '_'
+// in names; whatever form comes in, the wanted one goes out.
+TEST(ArchiveNames, SwapsThePrinterNumbersSeparator) {
+    struct Case {
+        const char* in;
+        const char* link;
+        const char* name;
+    } cases[] = {
+        {"ABC 12345678", "ABC 12345678", "ABC_12345678"},
+        {"abc_12345678", "abc 12345678", "abc_12345678"},
+        {"ABC-12345678", "ABC 12345678", "ABC_12345678"},
+        {"ABC", "ABC", "ABC"}, // too short to have a separator
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PrinterInLinkForm(c.in), c.link) << c.in;
+        EXPECT_EQ(PrinterInNameForm(c.in), c.name) << c.in;
+    }
+}
+
+// Every name the archiver forms is recognised by the reader and the auditor,
+// and taken apart gives back what it was made of, up to the number limits.
+TEST(ArchiveNames, NamesBuiltAreTakenApartAgain) {
+    for (const char* printer : {"ABC 12345678", "abc_12345678", "1BC 00000001"}) {
+        for (int disk : {1, 7, int{kMaxDisk}}) {
+            SCOPED_TRACE(std::string(printer) + " disk " + std::to_string(disk));
+            const std::string folder = DiskFolderName(printer, disk);
+            const auto parts = ParseDiskFolderName(folder);
+            ASSERT_TRUE(parts.has_value()) << folder;
+            EXPECT_EQ(parts->Printer, PrinterInLinkForm(printer));
+            EXPECT_EQ(parts->Disk, static_cast<unsigned>(disk));
+            const std::string diskDir = DiskFolderPath(kArchive, printer, disk);
+            EXPECT_EQ(diskDir + DiskKeyFileNameOf(folder),
+                      DiskKeyFilePath(diskDir, printer, static_cast<unsigned>(disk)));
+            EXPECT_EQ(diskDir, kArchive + folder + "/");
+        }
+        const std::string root = RootReportPath(kArchive, printer).substr(kArchive.size());
+        EXPECT_TRUE(IsRootReportName(root)) << root;
+        EXPECT_TRUE(IsRootKeyName(KeyFileOf(root))) << root;
+        EXPECT_EQ(ParseRootReportName(root), PrinterInLinkForm(printer));
+        EXPECT_EQ(ParseRootReportName(KeyFileOf(root)), PrinterInLinkForm(printer));
+    }
+    for (unsigned report : {1u, 25u, unsigned{kMaxReport}, unsigned{kReport9999}}) {
+        const std::string name = ReportFileName(report);
+        EXPECT_TRUE(IsReportName(name)) << name;
+        EXPECT_EQ(ReportNumberOf(name), report);
+        EXPECT_TRUE(IsReportKeyName(KeyFileOf(name))) << name;
+    }
+    // The root report's number has no file of its own in a disk folder.
+    EXPECT_FALSE(IsReportName(ReportFileName(0)));
+    EXPECT_FALSE(IsReportKeyName(KeyFileOf(ReportFileName(0))));
+    for (unsigned label : {1u, 42u, unsigned{kMaxLabel}}) {
+        const LabelNames names = VerifyLabelNames(label);
+        EXPECT_TRUE(IsLabelName(names.Text)) << names.Text;
+        EXPECT_EQ(LabelNumberOf(names.Text), label);
+        EXPECT_EQ(LabelKeyFileName(names.Text), names.Key);
+        EXPECT_TRUE(IsLabelKeyName(names.Key)) << names.Key;
+    }
+}
+
+TEST(ArchiveNames, RefusesNamesOutsideTheRules) {
+    const char* notDiskFolders[] = {
+        "ABC 12345678.007",  // the link's separator
+        "ABC_12345678.000",  // below the first disk
+        "ABC_12345678.07",   // two digits
+        "ABC_12345678.0071", // four digits
+        "ABC_1234567X.007",  // not a number
+        "123_12345678.007",  // no letter where the prefix needs one
+        "ABC_12345678_007",  // the disk key's form
+    };
+    for (const char* name : notDiskFolders) {
+        EXPECT_FALSE(IsDiskFolderName(name)) << name;
+        EXPECT_FALSE(ParseDiskFolderName(name).has_value()) << name;
+        EXPECT_THROW(DiskKeyFileNameOf(name), std::invalid_argument) << name;
+    }
+    for (const char* name : {"ABC_12345678_0001.txt", "ABC 12345678_0000.txt", "ABC_12345678_0000.TXT.bak"})
+        EXPECT_FALSE(ParseRootReportName(name).has_value()) << name;
+    for (const char* name : {"0000.txt", "+025.txt", "025.txt", "0025.skt", "x0025.txt"})
+        EXPECT_FALSE(IsReportName(name)) << name;
+    for (const char* name : {"0000.skt", "0025.txt", "+025.skt"})
+        EXPECT_FALSE(IsReportKeyName(name)) << name;
+    for (const char* name : {"ETYKIETA_000.TXT", "ETYKIETA_001.skt", "ETYKIETA_001.TXT.txt"})
+        EXPECT_FALSE(IsLabelName(name)) << name;
+}
+
+// The dated folders: exactly four and two ASCII digits, and a day that month has.
+TEST(ArchiveNames, RecognisesDatedFolders) {
+    struct Case {
+        const char* year;
+        const char* month;
+        const char* day;
+        bool yearOk, monthOk, dayOk;
+    } cases[] = {
+        {"2012", "02", "29", true, true, true},   {"2011", "02", "29", true, true, false},
+        {"2012", "12", "31", true, true, true},   {"2012", "04", "31", true, true, false},
+        {"1999", "01", "01", false, true, false}, {"+012", "01", "01", false, true, false},
+        {"2012", "2", "01", true, false, false},  {"2012", "13", "01", true, false, false},
+        {"2012", "+1", "01", true, false, false}, {"2012", "01", "1", true, true, false},
+        {"2012", "01", "00", true, true, false},  {"12012", "01", "01", false, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.year) + "/" + c.month + "/" + c.day);
+        EXPECT_EQ(IsYearFolderName(c.year), c.yearOk);
+        EXPECT_EQ(IsMonthFolderName(c.month), c.monthOk);
+        EXPECT_EQ(IsDayFolderName(c.year, c.month, c.day), c.dayOk);
+    }
+    // The folders the archiver makes for a date are the ones recognised.
+    const std::string dated = DatedFolderPath("/", TQor_Date{2012, 2, 29});
+    EXPECT_EQ(dated, "/2012/02/29/");
+    EXPECT_TRUE(IsDayFolderName(dated.substr(1, 4), dated.substr(6, 2), dated.substr(9, 2)));
+}
 } // namespace

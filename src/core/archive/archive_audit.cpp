@@ -2,7 +2,6 @@
 
 #include "archive/TBlowfish_cipher_class.h"
 #include "archive/THashManager.h"
-#include "archive/archive_item_names.h"
 #include "archive/archive_listing.h"
 #include "archive/archive_lock.h"
 #include "archive/archive_names.h"
@@ -260,7 +259,7 @@ class Auditor {
 
     void AuditDisk(const fs::path& diskDir, const std::string& diskName) {
         FolderListing disk = List(diskDir);
-        const std::string diskKeyName = diskName.substr(0, 12) + "_" + diskName.substr(13, 3) + ".skt";
+        const std::string diskKeyName = DiskKeyFileNameOf(diskName);
         const std::string* diskKey = disk.Find(diskKeyName);
         if (diskKey != nullptr) disk.MarkUsed(*diskKey);
 
@@ -269,14 +268,14 @@ class Auditor {
             if (IsReportName(name))
                 CheckPair(disk, name, KeyFileOf(name), true); // part file or 9999.txt
             else if (IsLabelName(name))
-                CheckPair(disk, name, name.substr(0, 12) + ".skt", false);
+                CheckPair(disk, name, LabelKeyFileName(name), false);
         }
 
         std::vector<StoredReport> stored;
         const std::size_t unreadableBefore = fUnreadableFolders;
         for (const auto& year : disk.Folders()) {
             if (IsLeftover(diskDir, year)) continue;
-            if (year.size() == 4 && AllDigits(year) && IsValidArchiveName(year, 20))
+            if (IsYearFolderName(year))
                 AuditYear(diskDir / year, year, stored);
             else
                 Add(AuditSeverity::Note, "UNKNOWN", diskDir / year,
@@ -298,15 +297,14 @@ class Auditor {
     void AuditYear(const fs::path& yearDir, const std::string& year, std::vector<StoredReport>& stored) {
         FolderListing years = List(yearDir);
         for (const auto& month : years.Folders()) {
-            if (month.size() != 2 || !AllDigits(month) || !IsValidArchiveName(month, 21)) {
+            if (!IsMonthFolderName(month)) {
                 Add(AuditSeverity::Note, "UNKNOWN", yearDir / month,
                     "folder is not a month folder, not checked");
                 continue;
             }
-            const int monthNumber = std::stoi(month);
             FolderListing months = List(yearDir / month);
             for (const auto& day : months.Folders()) {
-                if (day.size() == 2 && AllDigits(day) && IsValidArchiveName(year + month + day, monthNumber))
+                if (IsDayFolderName(year, month, day))
                     AuditDay(months.Folder() / day, stored);
                 else
                     Add(AuditSeverity::Note, "UNKNOWN", months.Folder() / day,

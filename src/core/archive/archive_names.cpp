@@ -29,10 +29,28 @@ template <typename... Args> std::string Format(const char* format, Args... args)
     return std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0);
 }
 
+constexpr char kLinkSeparator = ' ';
+constexpr char kNameSeparator = '_';
+constexpr std::size_t kSeparatorAt = 3; // the 4th character
+
+std::string WithSeparator(std::string_view cashRegister, char separator) {
+    std::string text(cashRegister);
+    if (text.size() > kSeparatorAt) text[kSeparatorAt] = separator;
+    return text;
+}
+
 void RequireValidLabel(std::string_view labelName) {
     if (!IsValidLabelName(labelName)) throw EUnsafeName("Invalid disk label name");
 }
 } // namespace
+
+std::string PrinterInLinkForm(std::string_view cashRegister) {
+    return WithSeparator(cashRegister, kLinkSeparator);
+}
+
+std::string PrinterInNameForm(std::string_view cashRegister) {
+    return WithSeparator(cashRegister, kNameSeparator);
+}
 
 bool IsSafeNameComponent(std::string_view text) {
     // A leading dot hides the entry (and listings skip it); Windows drops a
@@ -47,18 +65,13 @@ bool IsSafeNameComponent(std::string_view text) {
 
 std::string PrinterNamePart(std::string_view cashRegister) {
     if (cashRegister.size() < 4) throw EUnsafeName("Printer number too short for a name");
-    std::string ansi(cashRegister);
-    ansi[3] = '_';
-    std::string name = AnsiToUtf8(ansi);
+    std::string name = AnsiToUtf8(PrinterInNameForm(cashRegister));
     if (!IsSafeNameComponent(name)) throw EUnsafeName("Printer number unusable in a name");
     return name;
 }
 
 bool IsSafeCashRegister(std::string_view cashRegister) {
-    if (cashRegister.size() < 4) return false;
-    std::string ansi(cashRegister);
-    ansi[3] = '_';
-    return IsSafeNameComponent(ansi);
+    return cashRegister.size() >= 4 && IsSafeNameComponent(PrinterInNameForm(cashRegister));
 }
 
 std::string DiskFolderName(std::string_view cashRegister, int diskNumber) {
@@ -124,12 +137,12 @@ bool IsValidCashRegister(std::string_view candidate, std::optional<std::string_v
     const bool prefixOk = IsAsciiUpperLetter(upper[0]) || IsAsciiUpperLetter(upper[1]) || upper[2] == ' ' ||
                           IsAsciiUpperLetter(upper[2]);
     if (!prefixOk) return false;
-    if (upper[3] != ' ' && upper[3] != '_') return false;
+    if (upper[kSeparatorAt] != kLinkSeparator && upper[kSeparatorAt] != kNameSeparator) return false;
     std::int32_t digits = 0;
     if (!TryStrToInt(Chars(upper, 5, 8), digits)) return false;
     if (!reference) return true;
     std::string ref = AsciiUpper(*reference);
-    if (ref.size() >= 4) ref[3] = upper[3];
+    ref = WithSeparator(ref, upper[kSeparatorAt]);
     return ref == upper;
 }
 
@@ -158,4 +171,79 @@ bool IsValidArchiveName(std::string_view text, int kind) {
     default:
         return false;
     }
+}
+
+// ---------------------------------------------------------------- names found on disk
+
+bool IsReportName(std::string_view name) {
+    return name.size() == 8 && AllDigits(name.substr(0, 4)) && IsValidArchiveName(name, 22);
+}
+
+unsigned ReportNumberOf(std::string_view name) {
+    return static_cast<unsigned>(NumberOr(name.substr(0, 4)));
+}
+
+bool IsReportKeyName(std::string_view name) {
+    return name.size() == 8 && AllDigits(name.substr(0, 4)) && name.substr(0, 4) != "0000" &&
+           EndsWithIgnoreCase(name, ".skt");
+}
+
+bool IsPrinterPart(std::string_view part) {
+    return part.size() == 12 && part[kSeparatorAt] == kNameSeparator && IsValidCashRegister(part);
+}
+
+bool IsRootReportName(std::string_view name) {
+    return name.size() == 21 && IsPrinterPart(name.substr(0, 12)) && EndsWithIgnoreCase(name, "_0000.txt");
+}
+
+bool IsRootKeyName(std::string_view name) {
+    return name.size() == 21 && IsPrinterPart(name.substr(0, 12)) && EndsWithIgnoreCase(name, "_0000.skt");
+}
+
+bool IsDiskFolderName(std::string_view name) {
+    return name.size() == 16 && IsPrinterPart(name.substr(0, 12)) && name[12] == '.' &&
+           AllDigits(name.substr(13)) && name.substr(13) != "000";
+}
+
+bool IsLabelName(std::string_view name) {
+    return name.size() == 16 && IsValidLabelName(name);
+}
+
+bool IsLabelKeyName(std::string_view name) {
+    return name.size() == 16 && EndsWithIgnoreCase(name, ".skt") &&
+           IsValidLabelName(std::string(name.substr(0, 12)) + ".TXT");
+}
+
+unsigned LabelNumberOf(std::string_view name) {
+    return static_cast<unsigned>(NumberOr(Chars(name, 10, 3)));
+}
+
+std::optional<DiskFolderParts> ParseDiskFolderName(std::string_view name) {
+    if (!IsDiskFolderName(name)) return std::nullopt;
+    return DiskFolderParts{PrinterInLinkForm(name.substr(0, 12)),
+                           static_cast<unsigned>(NumberOr(name.substr(13)))};
+}
+
+std::optional<std::string> ParseRootReportName(std::string_view name) {
+    if (!IsRootReportName(name) && !IsRootKeyName(name)) return std::nullopt;
+    return PrinterInLinkForm(name.substr(0, 12));
+}
+
+std::string DiskKeyFileNameOf(std::string_view diskFolderName) {
+    if (!IsDiskFolderName(diskFolderName)) throw std::invalid_argument("Not a disk folder name");
+    return std::string(diskFolderName.substr(0, 12)) + "_" + std::string(diskFolderName.substr(13, 3)) +
+           ".skt";
+}
+
+bool IsYearFolderName(std::string_view name) {
+    return name.size() == 4 && AllDigits(name) && IsValidArchiveName(name, 20);
+}
+
+bool IsMonthFolderName(std::string_view name) {
+    return name.size() == 2 && AllDigits(name) && IsValidArchiveName(name, 21);
+}
+
+bool IsDayFolderName(std::string_view year, std::string_view month, std::string_view day) {
+    return IsYearFolderName(year) && IsMonthFolderName(month) && day.size() == 2 && AllDigits(day) &&
+           IsValidArchiveName(std::string(year) + std::string(month) + std::string(day), 1);
 }

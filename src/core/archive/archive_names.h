@@ -1,7 +1,11 @@
 #pragma once
-// Names of the archive tree: the disk folders, dated folders, report, label
-// and key files, and the rules by which printer numbers and folder names are
-// recognised.
+// Names of the archive tree, both ways: how the disk folders, dated folders,
+// report, label and key files are formed from the numbers the printer sends,
+// and how a name found on disk is recognised and taken apart again. The
+// limits of those numbers and the two forms of the printer number live here
+// too, so that the link, the jobs, the reader, the auditor and the copy tools
+// all follow one rule. (The copy tools' own, looser folder pattern is theirs:
+// tools/disk_folder_names.h.)
 //
 // Paths use '/' as separator. Folder paths passed in (the archive folder, a
 // disk folder) end with '/', and so do the folder paths returned.
@@ -16,6 +20,7 @@
 // IsSafeNameComponent and throws EUnsafeName when it fails. Handlers that must
 // refuse such a request before forming any name call IsSafeCashRegister (or
 // IsValidLabelName, which includes the check) first.
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -28,6 +33,20 @@ class EUnsafeName : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
 };
+
+// The numbers names are made of: disks 1 to kMaxDisk, reports 0 (the root
+// report) to kMaxReport and kReport9999, labels 1 to kMaxLabel.
+inline constexpr std::uint16_t kMaxDisk = 999;
+inline constexpr std::uint16_t kMaxReport = 2200;
+inline constexpr std::uint16_t kReport9999 = 9999;
+inline constexpr std::uint16_t kMaxLabel = 999;
+
+// The printer number's fourth character: a space on the link and in the
+// settings ("ABC 12345678"), '_' in every folder and file name
+// ("ABC_12345678"). Both return the text with that character set; a text of
+// fewer than 4 characters comes back unchanged.
+std::string PrinterInLinkForm(std::string_view cashRegister);
+std::string PrinterInNameForm(std::string_view cashRegister);
 
 // True when `text` can stand as one name inside a folder: not empty, not
 // beginning with '.' (hidden, and "." / ".."), not ending with ' ' or '.'
@@ -105,3 +124,49 @@ bool IsValidCashRegister(std::string_view candidate,
 //            letter case.
 // A part that does not read as an integer counts as -1. Other kinds: false.
 bool IsValidArchiveName(std::string_view text, int kind);
+
+// ---------------------------------------------------------------- names found on disk
+//
+// Recognition of names as the listings meet them (letter case ignored where
+// the archiver ignores it: extensions, the label prefix), and what they hold.
+
+// "0025.txt": four digits, a number 1..9999, ".txt" in any case.
+bool IsReportName(std::string_view name);
+// The number of a name IsReportName takes.
+unsigned ReportNumberOf(std::string_view name);
+// "0025.skt": four digits (not 0000), ".skt" in any case.
+bool IsReportKeyName(std::string_view name);
+
+// The printer number as it stands in names: 12 characters with '_' as 4th.
+bool IsPrinterPart(std::string_view part);
+// "ABC_12345678_0000.txt" / ".skt": the root report and its key file.
+bool IsRootReportName(std::string_view name);
+bool IsRootKeyName(std::string_view name);
+// "ABC_12345678.007": printer number, '.', disk number 001..999.
+bool IsDiskFolderName(std::string_view name);
+// A label as the printer names it: "ETYKIETA_001.TXT" in any case, 16 characters.
+bool IsLabelName(std::string_view name);
+// "ETYKIETA_001.skt"
+bool IsLabelKeyName(std::string_view name);
+// The number of a name IsLabelName takes: 1 for "ETYKIETA_001.TXT".
+unsigned LabelNumberOf(std::string_view name);
+
+// The parts of a name IsDiskFolderName takes: "ABC_12345678.007" holds the
+// printer "ABC 12345678" (in link form, letter case as named) and disk 7.
+struct DiskFolderParts {
+    std::string Printer;
+    unsigned Disk = 0;
+};
+std::optional<DiskFolderParts> ParseDiskFolderName(std::string_view name);
+// The printer of a name IsRootReportName or IsRootKeyName takes, in link form.
+std::optional<std::string> ParseRootReportName(std::string_view name);
+// The disk key file's name in the disk folder named `diskFolderName`, letter
+// case as named: "ABC_12345678.007" gives "ABC_12345678_007.skt". Throws
+// std::invalid_argument unless IsDiskFolderName holds.
+std::string DiskKeyFileNameOf(std::string_view diskFolderName);
+
+// Dated folders: "2012" (2000..9999), "02" (1..12), and a day "25" that the
+// month of that year has; each exactly that many ASCII digits.
+bool IsYearFolderName(std::string_view name);
+bool IsMonthFolderName(std::string_view name);
+bool IsDayFolderName(std::string_view year, std::string_view month, std::string_view day);

@@ -3,7 +3,6 @@
 #include "archive/TBlowfish_cipher_class.h"
 #include "archive/THashManager.h"
 #include "archive/archive_audit.h"
-#include "archive/archive_item_names.h"
 #include "archive/archive_names.h"
 #include "archive/key_files.h"
 #include "common/text.h"
@@ -62,13 +61,6 @@ struct FolderEntries {
         return it == FileByLower.end() ? nullptr : &it->second;
     }
 };
-
-// "ABC_12345678..." gives "ABC 12345678", the form the link and the settings use.
-std::string PrinterOfNamePart(std::string_view part) {
-    std::string printer(part.substr(0, 12));
-    printer[3] = ' ';
-    return printer;
-}
 
 std::string PrinterKeyOf(std::string_view printer) {
     std::string key = AsciiUpper(printer);
@@ -223,7 +215,7 @@ std::vector<ArchiveItem> TArchiveReader::List(const ItemFilter& filter) const {
         if (!IsRootReportName(name)) continue;
         ArchiveItem item;
         item.Kind = ArchiveItemKind::RootReport;
-        item.Printer = PrinterOfNamePart(name);
+        item.Printer = *ParseRootReportName(name);
         item.Path = fArchiveDir / name;
         if (const std::string* key = root.Find(KeyFileOf(name))) item.KeyPath = fArchiveDir / *key;
         item.InProgress = item.KeyPath.empty() && IsCurrentReport(item.Path);
@@ -231,9 +223,10 @@ std::vector<ArchiveItem> TArchiveReader::List(const ItemFilter& filter) const {
     }
 
     for (const auto& diskName : root.Folders) {
-        if (!IsDiskFolderName(diskName)) continue;
-        const std::string printer = PrinterOfNamePart(diskName);
-        const unsigned disk = static_cast<unsigned>(std::stoi(diskName.substr(13)));
+        const auto parts = ParseDiskFolderName(diskName);
+        if (!parts) continue;
+        const std::string& printer = parts->Printer;
+        const unsigned disk = parts->Disk;
         if (!filter.Printer.empty() && !SamePrinter(printer, filter.Printer)) continue;
         if (filter.Disk && *filter.Disk != disk) continue;
         const fs::path diskDir = fArchiveDir / diskName;
@@ -247,7 +240,7 @@ std::vector<ArchiveItem> TArchiveReader::List(const ItemFilter& filter) const {
             item.Path = path;
             return item;
         };
-        const std::string diskKeyName = diskName.substr(0, 12) + "_" + diskName.substr(13, 3) + ".skt";
+        const std::string diskKeyName = DiskKeyFileNameOf(diskName);
         for (const auto& name : top.Files) {
             const fs::path path = diskDir / name;
             if (IsReportName(name)) {
@@ -261,10 +254,8 @@ std::vector<ArchiveItem> TArchiveReader::List(const ItemFilter& filter) const {
                     item.Kind == ArchiveItemKind::PartFile || (item.KeyPath.empty() && IsCurrentReport(path));
                 collect.Add(std::move(item));
             } else if (IsLabelName(name)) {
-                ArchiveItem item =
-                    base(ArchiveItemKind::Label, static_cast<unsigned>(std::stoi(name.substr(9, 3))), path);
-                if (const std::string* key = top.Find(name.substr(0, 12) + ".skt"))
-                    item.KeyPath = diskDir / *key;
+                ArchiveItem item = base(ArchiveItemKind::Label, LabelNumberOf(name), path);
+                if (const std::string* key = top.Find(LabelKeyFileName(name))) item.KeyPath = diskDir / *key;
                 collect.Add(std::move(item));
             } else if (EqualsIgnoreCase(name, diskKeyName)) {
                 ArchiveItem item = base(ArchiveItemKind::DiskKey, disk, path);
@@ -274,19 +265,17 @@ std::vector<ArchiveItem> TArchiveReader::List(const ItemFilter& filter) const {
         }
 
         for (const auto& year : top.Folders) {
-            if (year.size() != 4 || !AllDigits(year) || !IsValidArchiveName(year, 20)) continue;
+            if (!IsYearFolderName(year)) continue;
             const unsigned y = static_cast<unsigned>(std::stoi(year));
             if (!MayHold(y, 0, filter)) continue;
             const FolderEntries months(diskDir / year);
             for (const auto& month : months.Folders) {
-                if (month.size() != 2 || !AllDigits(month) || !IsValidArchiveName(month, 21)) continue;
+                if (!IsMonthFolderName(month)) continue;
                 const unsigned m = static_cast<unsigned>(std::stoi(month));
                 if (!MayHold(y, m, filter)) continue;
                 const FolderEntries days(diskDir / year / month);
                 for (const auto& day : days.Folders) {
-                    if (day.size() != 2 || !AllDigits(day) ||
-                        !IsValidArchiveName(year + month + day, static_cast<int>(m)))
-                        continue;
+                    if (!IsDayFolderName(year, month, day)) continue;
                     const TQor_Date date{static_cast<std::uint16_t>(y), static_cast<std::uint8_t>(m),
                                          static_cast<std::uint8_t>(std::stoi(day))};
                     if (!InRange(date, filter)) continue;
@@ -335,11 +324,12 @@ std::optional<ArchiveItem> TArchiveReader::ItemAt(const fs::path& path) const {
     ItemFilter filter;
     const std::string top = relative.begin()->string();
     if (depth > 1) {
-        if (!IsDiskFolderName(top)) return std::nullopt;
-        filter.Printer = PrinterOfNamePart(top);
-        filter.Disk = static_cast<unsigned>(std::stoi(top.substr(13)));
+        const auto parts = ParseDiskFolderName(top);
+        if (!parts) return std::nullopt;
+        filter.Printer = parts->Printer;
+        filter.Disk = parts->Disk;
     } else if (IsRootReportName(top)) {
-        filter.Printer = PrinterOfNamePart(top);
+        filter.Printer = *ParseRootReportName(top);
     } else {
         return std::nullopt;
     }

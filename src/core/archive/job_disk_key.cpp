@@ -27,7 +27,7 @@ bool IsConvertibleDate(const TQor_Date& d) {
 
 // The number its name begins with: four characters that do not read as a
 // number count as 0.
-int ReportNumberOf(std::string_view path) {
+int ReportNumberInPath(std::string_view path) {
     const std::size_t slash = path.find_last_of('/');
     const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
     std::int32_t number = 0;
@@ -140,7 +140,7 @@ void RunDiskKeyJob(TthrDiskKeyParams& record, TJobContext& context) {
     std::unordered_map<int, std::size_t> firstEntry;
     firstEntry.reserve(list.size());
     for (std::size_t i = 0; i < list.size(); ++i)
-        firstEntry.try_emplace(ReportNumberOf(list[i]), i);
+        firstEntry.try_emplace(ReportNumberInPath(list[i]), i);
 
     // The reports the range names, up to the first number without one.
     std::vector<const std::string*> reports;

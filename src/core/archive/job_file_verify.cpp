@@ -36,7 +36,7 @@ DataAndKey ChooseFiles(const TthrFileSHA1Params& record, const std::string& arch
 void RunFileVerifyJob(TthrFileSHA1Params& record, TJobContext& context) {
     // The poll reply built from the record carries the number in this form.
     if (record.CashRegister.size() < 4) throw std::runtime_error("printer number too short");
-    record.CashRegister[3] = '_';
+    record.CashRegister = PrinterInNameForm(record.CashRegister);
 
     std::string archiveDir;
     {

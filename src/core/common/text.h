@@ -38,6 +38,10 @@ std::string_view Utf8Prefix(std::string_view s, std::size_t count);
 std::string AsciiUpper(std::string_view s);
 std::string AsciiLower(std::string_view s);
 bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+bool EndsWithIgnoreCase(std::string_view text, std::string_view tail);
+
+// Only ASCII digits, at least one.
+bool AllDigits(std::string_view s);
 
 // Decimal integer with an optional sign, nothing else (no blanks, no hex).
 // Returns false when the text is not such a number or does not fit 32 bits.

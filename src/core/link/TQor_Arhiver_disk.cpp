@@ -29,17 +29,9 @@
 #include <vector>
 
 namespace {
-constexpr std::uint16_t kMaxDisk = 999;
-constexpr std::uint16_t kMaxReport = 2200;
 constexpr std::uint8_t kNoCurrentDisk = 0x63;
 // The states of the disk key job as its poll tells them.
 constexpr std::uint8_t kDiskKeyNoJob = 0x01, kDiskKeyBadReport = 0x02, kDiskKeyRunning = 0x03;
-
-// The printer number with a space as its fourth character, as the settings keep it.
-std::string WithSpaceSeparator(std::string cashRegister) {
-    if (cashRegister.size() >= 4) cashRegister[3] = ' ';
-    return cashRegister;
-}
 } // namespace
 
 // ---------------------------------------------------------------- report stream
@@ -96,7 +88,7 @@ std::uint8_t TQor_Arhiver::OpenDisk(TLinkFrame& request) {
         ForceDirectories(folder); // a folder that failed to appear shows at the next command needing it
         RemoveAtomicWriteLeftovers(ResolvePath(folder)); // a crash's half-written key or label files
         fParams.fCurrentDiskDir = folder;
-        fParams.fCurrentCashRegister = AnsiToUtf8(WithSpaceSeparator(cashRegister));
+        fParams.fCurrentCashRegister = AnsiToUtf8(PrinterInLinkForm(cashRegister));
         fParams.fCurrentDiskNumber = disk;
         fParams.WriteParams(false);
         return Status::Done;
@@ -109,7 +101,7 @@ std::uint8_t TQor_Arhiver::OpenDisk(TLinkFrame& request) {
         return EqualsIgnoreCase(fRDParams.Directory, folder) ? Status::Working : Status::Failed;
     }
     fRDParams.Directory = folder;
-    fRDParams.CashRegister = AnsiToUtf8(WithSpaceSeparator(cashRegister));
+    fRDParams.CashRegister = AnsiToUtf8(PrinterInLinkForm(cashRegister));
     fRDParams.DiskNumber = disk;
     StartJob(fRDThr, fRDParams);
     return Status::Working;

@@ -19,8 +19,7 @@ bool TQor_Arhiver::LabelChecksPass(const std::string& labelName, const std::stri
                                    std::uint16_t disk) {
     if (!IsValidLabelName(labelName)) return false;
     if (cashRegister.size() < 4) return false;
-    std::string upper = AsciiUpper(cashRegister);
-    upper[3] = ' ';
+    const std::string upper = PrinterInLinkForm(AsciiUpper(cashRegister));
     if (!IsValidCashRegister(upper)) return false;
     std::lock_guard lk(fParams.SettingsLock);
     return AnsiToUtf8(upper) == AsciiUpper(fParams.fCurrentCashRegister) &&

@@ -20,12 +20,6 @@
 #include <cstring>
 #include <mutex>
 
-namespace {
-constexpr std::uint16_t kMaxDisk = 999;
-constexpr std::uint16_t kMaxReport = 2200;
-constexpr std::uint16_t kReport9999 = 9999;
-} // namespace
-
 // ---------------------------------------------------------------- 3
 
 std::uint8_t TQor_Arhiver::OpenReport(TLinkFrame& request) {

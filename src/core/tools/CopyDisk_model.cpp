@@ -6,6 +6,7 @@
 
 #include "archive/archive_listing.h"
 #include "archive/archive_lock.h"
+#include "archive/archive_names.h"
 #include "common/part_file_control.h"
 #include "common/text.h"
 #include "common/user_interface.h"
@@ -24,8 +25,7 @@ TCopyDiskModel::TCopyDiskModel(TQor_Params& aParams, PartFileControl& aArch)
         return AsciiLower(a) < AsciiLower(b);
     });
     for (const std::string& name : fFiscalDev) {
-        std::string printer = name.substr(0, 12);
-        if (printer.size() > 3) printer[3] = ' ';
+        const std::string printer = PrinterInLinkForm(name.substr(0, 12));
         if (fPrinters.empty() || fPrinters.back() != printer) fPrinters.push_back(printer);
     }
     if (!fPrinters.empty()) {
@@ -39,8 +39,7 @@ void TCopyDiskModel::FillDisks() {
     fDisks.clear();
     fSelectedDisk = -1;
     if (fSelectedPrinter < 0) return;
-    std::string printer = fPrinters[fSelectedPrinter];
-    if (printer.size() > 3) printer[3] = '_';
+    const std::string printer = PrinterInNameForm(fPrinters[fSelectedPrinter]);
     for (const std::string& name : fFiscalDev)
         if (name.find(printer) != std::string::npos && name.size() > 13) fDisks.push_back(name.substr(13, 3));
     fSelectedDisk = static_cast<int>(fDisks.size()) - 1;
@@ -63,7 +62,7 @@ bool TCopyDiskModel::Select(std::string_view printer, std::string_view disk) {
     std::string wanted = AsciiUpper(printer);
     if (wanted.size() == 11) wanted.insert(3, 1, ' ');
     if (wanted.size() != 12) return false;
-    wanted[3] = ' ';
+    wanted = PrinterInLinkForm(wanted);
     const auto p = std::find(fPrinters.begin(), fPrinters.end(), wanted);
     std::int32_t number = 0;
     if (p == fPrinters.end() || !TryStrToInt(disk, number)) return false;
@@ -86,13 +85,18 @@ void TCopyDiskModel::SetChosenFolder(std::string_view folder) {
 
 std::string TCopyDiskModel::SourceFolder() const {
     if (fSelectedPrinter < 0 || fSelectedDisk < 0) return {};
-    std::string printer = fPrinters[fSelectedPrinter];
-    printer[3] = '_';
-    return fArchiveDir + printer + "." + fDisks[fSelectedDisk] + "/";
+    std::int32_t disk = 0;
+    if (!TryStrToInt(fDisks[fSelectedDisk], disk)) return {};
+    try {
+        return DiskFolderPath(fArchiveDir, fPrinters[fSelectedPrinter], disk);
+    } catch (const EUnsafeName&) {
+        return {}; // the copy tools' looser pattern listed a name no disk folder has
+    }
 }
 
 bool TCopyDiskModel::Accept(UserInterface& ui) {
-    if (fSelectedPrinter < 0 || fSelectedDisk < 0) return false;
+    const std::string source = SourceFolder();
+    if (source.empty()) return false;
     // A target inside an archive that another process serves would replace
     // a disk folder below that archiver.
     std::vector<std::shared_ptr<TArchiveLock>> targetArchives;
@@ -102,7 +106,7 @@ bool TCopyDiskModel::Accept(UserInterface& ui) {
         ui.ShowError(e.what());
         return false;
     }
-    return CopyWithPartFileClosed(fArch, [&] { return CopyDiskFolder(SourceFolder(), Target, ui); });
+    return CopyWithPartFileClosed(fArch, [&] { return CopyDiskFolder(source, Target, ui); });
 }
 
 bool CopyWithPartFileClosed(PartFileControl& aArch, const std::function<bool()>& copy) {

@@ -1,6 +1,7 @@
 #include "session.h"
 
 #include "archive/TBlowfish_cipher_class.h"
+#include "archive/archive_names.h"
 #include "archive/key_files.h"
 #include "common/le_bytes.h"
 #include "report_text.h"
@@ -102,8 +103,10 @@ class Session {
   private:
     void Check() {
         if (o_.Mode > 2) throw SimError("options", "mode 0, 1 or 2", std::to_string(o_.Mode));
-        if (o_.Disk < 1 || o_.Disk > 999) throw SimError("options", "disk 1 to 999", std::to_string(o_.Disk));
-        if (o_.Reports > 2200) throw SimError("options", "at most 2200 reports", std::to_string(o_.Reports));
+        if (o_.Disk < 1 || o_.Disk > kMaxDisk)
+            throw SimError("options", "disk 1 to 999", std::to_string(o_.Disk));
+        if (o_.Reports > kMaxReport)
+            throw SimError("options", "at most 2200 reports", std::to_string(o_.Reports));
         if (o_.Printer.size() != 12) throw SimError("options", "a 12-character printer number", o_.Printer);
         if (!IsCalendarDate(o_.FirstDate) || o_.FirstDate.Year < 2009)
             throw SimError("options", "a first report date from 2009 on", DatePath(o_.FirstDate));
@@ -322,9 +325,7 @@ const char* FaultName(Fault fault) {
 }
 
 std::string NamePrinter(std::string_view printer) {
-    std::string s(printer);
-    if (s.size() >= 4) s[3] = '_';
-    return s;
+    return PrinterInNameForm(printer);
 }
 
 PrinterClock ReadClockReply(const Reply& r, const std::string& step) {
