@@ -20,10 +20,12 @@ linux=${1:-${BRANTOVEL_LINUX_PROGRAMS:-}}
 version=$(sed -n 's/^project(Brantovel VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 
 cmake --preset windows -DBRANTOVEL_LINUX_PROGRAMS="$linux" >/dev/null
-targets=(installer gui_driver)
-cmake --build --preset windows -j "$jobs" --target "${targets[@]}"
+# (The installer target builds the programs it packs.)
+cmake --build --preset windows -j "$jobs" --target installer gui_driver
 setup=$build/Brantovel-Setup-$version.exe
 driver=$build/tests/gui_driver.exe
+tray=""
+ninja -C "$build" -t query brantovel >/dev/null 2>&1 && tray=$build/brantovel.exe
 
 pids=()
 prefix=$build/gui-prefix
@@ -57,7 +59,27 @@ export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=,winem
 log=$build/wine-gui.log
 wineboot -i >"$log" 2>&1 </dev/null || true
 wineserver -w
+# COM6 leads to a link that the session test points at its pty; drive E: is a
+# removable drive (Wine's "floppy") that leads to a link the card test points
+# at a folder. Wine reads both when its server starts.
+links=$build/gui-e2e
+mkdir -p "$links"
+com_link=$links/com6
+card_link=$links/card
+/usr/lib/wine/wine64 reg add 'HKLM\Software\Wine\Ports' /v COM6 /t REG_SZ /d "$com_link" /f </dev/null >>"$log" 2>&1
+/usr/lib/wine/wine64 reg add 'HKLM\Software\Wine\Drives' /v e: /t REG_SZ /d floppy /f </dev/null >>"$log" 2>&1
+ln -sfn "$card_link" "$WINEPREFIX/dosdevices/e:"
+wineserver -k >/dev/null 2>&1 || true
+wineserver -w
 wineserver -p 2>>"$log" </dev/null >>"$log"
 /usr/lib/wine/wine64 cmd /c exit </dev/null >>"$log" 2>&1
 
+export BRANTOVEL_GUI_FAILURE_SHOT=$build/gui-failure.png
+rm -f "$BRANTOVEL_GUI_FAILURE_SHOT"
 bash tests/windows/gui/installer_e2e.sh "$setup" "$driver" "$version"
+if [[ -z $tray ]]; then
+  echo "test-windows-gui: no tray program in this build: its icon and dialog tests are left out" >&2
+  exit 0
+fi
+bash tests/windows/gui/tray_session_e2e.sh "$tray" "$build/brantovel-cli.exe" "$driver" "$linux" COM6 "$com_link"
+bash tests/windows/gui/dialogs_e2e.sh "$tray" "$build/brantovel-cli.exe" "$driver" COM6 "$com_link" "$card_link"

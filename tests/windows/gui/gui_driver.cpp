@@ -19,6 +19,12 @@
 //   gui_driver close TITLE                 posts WM_CLOSE (the close box)
 //   gui_driver red TITLE ID                the count of red pixels on the control's screen area
 //                                          (exit 1 when there are none)
+//   gui_driver tray-click                  a click on the tray program's icon, as the notification
+//                                          area reports it to the window in the program's
+//                                          single-instance record (it opens the menu)
+//   gui_driver menu-keys KEY...            keys to the open popup menu: down, up, return, escape
+//   gui_driver hold-port COM SECONDS       opens the port as a program that uses it does, and
+//                                          keeps it for SECONDS (exit 1 when it cannot)
 //   gui_driver windows                     the titles of the shown top-level windows
 //   gui_driver instances                   the count in the program's single-instance record
 //                                          (0 when there is no record)
@@ -178,17 +184,55 @@ long RedPixels(HWND control) {
     return red;
 }
 
-int InstanceCount() {
+// The program's single-instance record: the window of the instance that
+// counted itself last, and the count (0 and no window without a record).
+struct InstanceRecord {
+    HWND Window = nullptr;
+    int Count = 0;
+};
+
+InstanceRecord ReadInstanceRecord() {
+    InstanceRecord record;
     HANDLE h =
         ::OpenFileMappingW(FILE_MAP_READ, FALSE, L"kelvostrabrantovelC0267338-C6A7-4DA8-803E-775F013E9977");
-    if (!h) return 0;
-    int count = -1;
-    if (const auto* view = static_cast<const std::int32_t*>(::MapViewOfFile(h, FILE_MAP_READ, 0, 0, 8))) {
-        count = view[1];
+    if (!h) return record;
+    record.Count = -1;
+    if (const auto* view = static_cast<const std::uint32_t*>(::MapViewOfFile(h, FILE_MAP_READ, 0, 0, 8))) {
+        record.Window = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(view[0]));
+        record.Count = static_cast<int>(view[1]);
         ::UnmapViewOfFile(view);
     }
     ::CloseHandle(h);
-    return count;
+    return record;
+}
+
+// The tray program's notification message (its window's WM_APP + 1).
+constexpr UINT kTrayCallback = WM_APP + 1;
+
+HWND WaitPopupMenu() {
+    const ULONGLONG end = ::GetTickCount64() + 20000;
+    for (;;) {
+        for (HWND h = ::FindWindowW(L"#32768", nullptr); h;
+             h = ::FindWindowExW(nullptr, h, L"#32768", nullptr))
+            if (::IsWindowVisible(h)) return h;
+        if (::GetTickCount64() > end) Fail(L"no popup menu is open");
+        ::Sleep(50);
+    }
+}
+
+void MenuKeys(const std::vector<std::wstring>& keys) {
+    HWND menu = WaitPopupMenu();
+    for (const auto& key : keys) {
+        const UINT vk = key == L"down"     ? VK_DOWN
+                        : key == L"up"     ? VK_UP
+                        : key == L"return" ? VK_RETURN
+                        : key == L"escape" ? VK_ESCAPE
+                                           : 0;
+        if (!vk) Fail(L"unknown key " + key);
+        ::PostMessageW(menu, WM_KEYDOWN, vk, 1);
+        ::PostMessageW(menu, WM_KEYUP, vk, 1 | (1u << 30) | (1u << 31));
+        ::Sleep(100);
+    }
 }
 
 } // namespace
@@ -213,7 +257,28 @@ int main() {
         return 0;
     }
     if (cmd == L"instances") {
-        std::printf("%d\n", InstanceCount());
+        std::printf("%d\n", ReadInstanceRecord().Count);
+        return 0;
+    }
+    if (cmd == L"hold-port") {
+        need(4);
+        HANDLE port = ::CreateFileW((L"\\\\.\\" + a[2]).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+        if (port == INVALID_HANDLE_VALUE) Fail(L"cannot open " + a[2]);
+        std::puts("holding");
+        std::fflush(stdout);
+        ::Sleep(static_cast<DWORD>(std::wcstod(a[3].c_str(), nullptr) * 1000));
+        ::CloseHandle(port);
+        return 0;
+    }
+    if (cmd == L"tray-click") {
+        const InstanceRecord record = ReadInstanceRecord();
+        if (record.Count <= 0 || !::IsWindow(record.Window)) Fail(L"the tray program does not run");
+        ::PostMessageW(record.Window, kTrayCallback, 0, MAKELPARAM(WM_RBUTTONUP, 0));
+        return 0;
+    }
+    if (cmd == L"menu-keys") {
+        MenuKeys(std::vector<std::wstring>(a.begin() + 2, a.end()));
         return 0;
     }
     need(3);
