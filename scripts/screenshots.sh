@@ -265,3 +265,6 @@ menu_item Up # "Zakończ"
 wait "$brantovel"
 echo "screenshots: saved in $out:" >&2
 ls "$out" >&2
+
+# The Windows tray program's pictures, under Wine.
+scripts/screenshots-windows.sh

@@ -7,6 +7,7 @@
 //
 //   gui_driver wait TITLE [SECONDS]        the window's handle, once it is shown
 //   gui_driver gone TITLE [SECONDS]        returns once no such window is shown
+//   gui_driver rect TITLE                  the window's place on the screen: x y width height
 //   gui_driver controls TITLE              one line per control:
 //                                          id<TAB>class<TAB>enabled<TAB>visible<TAB>text
 //   gui_driver text TITLE ID               a control's text (ID 0: the window's title)
@@ -296,6 +297,12 @@ int main() {
     HWND dialog = WaitShown(title, seconds);
     if (cmd == L"wait") {
         std::printf("%p\n", static_cast<void*>(dialog));
+        return 0;
+    }
+    if (cmd == L"rect") {
+        RECT r;
+        ::GetWindowRect(dialog, &r);
+        std::printf("%ld %ld %ld %ld\n", r.left, r.top, r.right - r.left, r.bottom - r.top);
         return 0;
     }
     if (cmd == L"close") {
