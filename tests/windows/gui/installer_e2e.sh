@@ -53,7 +53,7 @@ installed_kb=$(du -sk "$unix_dir" | cut -f1)
 if [[ $tray == yes ]]; then
   [[ $(reg_value "$run_key" 32 "OBEL Zaltro 57DU") == "$dir\\brantovel.exe" ]] ||
     fail "the Run value is not the program's path: $(reg_value "$run_key" 32 "OBEL Zaltro 57DU")"
-  $wine "$unix_dir/brantovel-cli.exe" settings </dev/null | tr -d '\r' | grep -q '^Autostart: yes' ||
+  $wine "$unix_dir/brantovel-cli.exe" settings </dev/null | tr -d '\r' | grep -q '^Autostart: true' ||
     fail "the program does not see the start with Windows that the installer set"
 fi
 
