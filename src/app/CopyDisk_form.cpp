@@ -3,7 +3,7 @@
 
 #include "copy_progress.h"
 #include "help_files.h"
-#include "link/archiver_part_file.h"
+#include "link/archiver_report_stream.h"
 #include "qt_user_interface.h"
 #include "tray_art.h"
 
@@ -24,7 +24,7 @@ QString FromUtf8(std::string_view text) {
 }
 } // namespace
 
-TfrmCopyDisk::TfrmCopyDisk(QWidget* aOwner, TQor_Params& aParams, PartFileControl& aArch)
+TfrmCopyDisk::TfrmCopyDisk(QWidget* aOwner, TQor_Params& aParams, ReportStreamControl& aArch)
     : QDialog(aOwner), fModel(aParams, aArch) {
     setObjectName(QStringLiteral("frmCopyDisk"));
     SetFixedDialogFrame(*this, QStringLiteral("Kopiuj dysk"));
@@ -100,8 +100,8 @@ TfrmCopyDisk::TfrmCopyDisk(QWidget* aOwner, TQor_Params& aParams, PartFileContro
 TfrmCopyDisk::~TfrmCopyDisk() = default;
 
 void TfrmCopyDisk::ShowModal(TQor_Params& aParams, TQor_Arhiver& aArch, QWidget* parent) {
-    ArchiverPartFile partFile(aArch);
-    TfrmCopyDisk dialog(parent, aParams, partFile);
+    ArchiverReportStream reportStream(aArch);
+    TfrmCopyDisk dialog(parent, aParams, reportStream);
     connect(&dialog, &TfrmCopyDisk::HelpRequested, [](int context) { ApplicationHelp().Show(context); });
     dialog.exec();
 }

@@ -10,7 +10,7 @@
 
 #include <functional>
 
-class PartFileControl;
+class ReportStreamControl;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -23,11 +23,11 @@ class TfrmCopyDisk : public QDialog {
     Q_OBJECT
   public:
     // Lists the archive's disk folders once, at creation.
-    TfrmCopyDisk(QWidget* aOwner, TQor_Params& aParams, PartFileControl& aArch);
+    TfrmCopyDisk(QWidget* aOwner, TQor_Params& aParams, ReportStreamControl& aArch);
     ~TfrmCopyDisk() override;
 
     // The tray menu's "Skopiuj dysk do...": a new dialog over the archiver's
-    // part file, shown modally, with "Pomoc" opening the help.
+    // report stream, shown modally, with "Pomoc" opening the help.
     static void ShowModal(TQor_Params& aParams, TQor_Arhiver& aArch, QWidget* parent = nullptr);
 
     // The folder chooser: returns the chosen folder, or an empty text when

@@ -3,7 +3,7 @@
 
 #include "copy_progress.h"
 #include "help_files.h"
-#include "link/archiver_part_file.h"
+#include "link/archiver_report_stream.h"
 #include "platform/volumes.h"
 #include "qt_user_interface.h"
 #include "tray_art.h"
@@ -19,7 +19,7 @@
 
 #include <iostream>
 
-TfrmCopyFromSD::TfrmCopyFromSD(QWidget* aOwner, TQor_Params& aParams, PartFileControl& aArch,
+TfrmCopyFromSD::TfrmCopyFromSD(QWidget* aOwner, TQor_Params& aParams, ReportStreamControl& aArch,
                                VolumeSource& aVolumes)
     : QDialog(aOwner), fModel(aParams, aArch, aVolumes, QLocale().decimalPoint().toStdString()) {
     setObjectName(QStringLiteral("frmCopyFromSD"));
@@ -95,8 +95,8 @@ void TfrmCopyFromSD::VolumesChanged() {
 
 void TfrmCopyFromSD::ShowModal(TQor_Params& aParams, TQor_Arhiver& aArch, VolumeSource& aVolumes,
                                QWidget* parent) {
-    ArchiverPartFile partFile(aArch);
-    TfrmCopyFromSD dialog(parent, aParams, partFile, aVolumes);
+    ArchiverReportStream reportStream(aArch);
+    TfrmCopyFromSD dialog(parent, aParams, reportStream, aVolumes);
     connect(&dialog, &TfrmCopyFromSD::HelpRequested, [](int context) { ApplicationHelp().Show(context); });
     dialog.exec();
 }

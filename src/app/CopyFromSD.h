@@ -8,7 +8,7 @@
 
 #include <memory>
 
-class PartFileControl;
+class ReportStreamControl;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -22,11 +22,11 @@ class TfrmCopyFromSD : public QDialog {
   public:
     // Lists the removable volumes of `aVolumes` and evaluates the first; the
     // list renews itself whenever volumes are mounted or unmounted.
-    TfrmCopyFromSD(QWidget* aOwner, TQor_Params& aParams, PartFileControl& aArch, VolumeSource& aVolumes);
+    TfrmCopyFromSD(QWidget* aOwner, TQor_Params& aParams, ReportStreamControl& aArch, VolumeSource& aVolumes);
     ~TfrmCopyFromSD() override;
 
     // The tray menu's "Skopiuj kartę SD na dysk...": a new dialog over the
-    // archiver's part file and the volumes, shown modally, with "Pomoc"
+    // archiver's report stream and the volumes, shown modally, with "Pomoc"
     // opening the help.
     static void ShowModal(TQor_Params& aParams, TQor_Arhiver& aArch, VolumeSource& aVolumes,
                           QWidget* parent = nullptr);

@@ -14,5 +14,5 @@ inline std::string UserDecimalSeparator() {
 }
 
 // This program runs no archiver: a `brantovel-cli run` or tray application in
-// another process keeps its part file open. The copy leaves part files out,
+// another process keeps its report stream open. The copy leaves part files out,
 // so the disk being written is read, never changed.

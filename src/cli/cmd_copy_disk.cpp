@@ -6,7 +6,7 @@
 #include "cli_copy_tools.h"
 #include "cli_registry.h"
 #include "cli_user_interface.h"
-#include "common/part_file_control.h"
+#include "common/report_stream_control.h"
 #include "settings/TQor_Params_class.h"
 #include "tools/CopyDisk_model.h"
 #include "tools/folder_copy.h"
@@ -39,7 +39,7 @@ const char* const kFooter =
 int CopyByPrinterAndDisk(const CliOptions& options, const std::string& printer, const std::string& disk,
                          const std::string& target, CliUserInterface& ui) {
     TQor_Params params(DefaultSettingsEnv(options.registry));
-    NoPartFile noArchiver; // see cli_copy_tools.h
+    NoReportStream noArchiver; // see cli_copy_tools.h
     TCopyDiskModel model(params, noArchiver);
     if (!model.Select(printer, disk)) {
         std::cerr << "brantovel-cli copy-disk: the archive " << params.FArchiveDir << " holds no disk "

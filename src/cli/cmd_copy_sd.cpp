@@ -4,7 +4,7 @@
 #include "cli_copy_tools.h"
 #include "cli_registry.h"
 #include "cli_user_interface.h"
-#include "common/part_file_control.h"
+#include "common/report_stream_control.h"
 #include "platform/volumes.h"
 #include "settings/TQor_Params_class.h"
 #include "tools/CopyFromSD_model.h"
@@ -34,7 +34,7 @@ int RunCopySd(const CliOptions& options, const CopySdArgs& args) {
                   << " Stop that archiver first, or make the copy from its tray menu.\n";
         return 1;
     }
-    NoPartFile noArchiver; // see cli_copy_tools.h
+    NoReportStream noArchiver; // see cli_copy_tools.h
     TCopyFromSDModel model(params, noArchiver, SystemVolumes(), UserDecimalSeparator());
     if (!model.SelectDriveRoot(args.volume)) {
         std::cerr << "brantovel-cli copy-sd: " << args.volume

@@ -2,7 +2,7 @@
 // archive as SD cards, with their sizes and the disk folder on each.
 #include "cli_copy_tools.h"
 #include "cli_registry.h"
-#include "common/part_file_control.h"
+#include "common/report_stream_control.h"
 #include "platform/volumes.h"
 #include "settings/TQor_Params_class.h"
 #include "tools/CopyFromSD_model.h"
@@ -14,7 +14,7 @@
 namespace {
 int RunVolumes(const CliOptions& options) {
     TQor_Params params(DefaultSettingsEnv(options.registry));
-    NoPartFile noArchiver;
+    NoReportStream noArchiver;
     TCopyFromSDModel model(params, noArchiver, SystemVolumes(), UserDecimalSeparator());
     if (model.Drives().empty()) {
         std::cerr << "brantovel-cli volumes: no removable volume of at least 500 MB is mounted\n";

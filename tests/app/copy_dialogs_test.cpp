@@ -27,7 +27,7 @@
 #include "app_fixture.h"
 #include "folder_volumes.h"
 #include "platform/volumes.h"
-#include "recording_part_file.h"
+#include "recording_report_stream.h"
 #include "settings/TQor_Params_class.h"
 #include "temp_dir.h"
 #include "text_files.h"
@@ -78,7 +78,7 @@ class CopyDialogsTest : public ::testing::Test {
     TempDir tmp;
     TQor_Params params;
     fs::path archive;
-    RecordingPartFile partFile;
+    RecordingReportStream reportStream;
     FolderVolumes volumes;
 };
 
@@ -86,7 +86,7 @@ TEST_F(CopyDialogsTest, CopyDiskListsPrintersAndDisks) {
     for (const char* folder : {"ABC_12345678.001", "ABC_12345678.002", "XYZ_00000001.005", "abc_12345678.003",
                                ".ABC_12345678.004"})
         fs::create_directories(archive / folder);
-    TfrmCopyDisk form(nullptr, params, partFile);
+    TfrmCopyDisk form(nullptr, params, reportStream);
     EXPECT_EQ(form.windowTitle(), "Kopiuj dysk");
     EXPECT_EQ(form.edDo->placeholderText(), "Wybierz napęd lub inny folder");
     EXPECT_EQ(Items(form.cbxFiscalDevice), QStringList({"ABC 12345678", "XYZ 00000001"}));
@@ -109,7 +109,7 @@ TEST_F(CopyDialogsTest, CopyDiskOkCopiesToATypedTargetAndCloses) {
     const fs::path disk = archive / "ABC_12345678.007";
     WriteText(disk / "2012/02/25/0025.txt", "report 25");
     WriteText(disk / "0026.txt", "part file");
-    TfrmCopyDisk form(nullptr, params, partFile);
+    TfrmCopyDisk form(nullptr, params, reportStream);
     form.show();
     form.edDo->setText(QString::fromStdString((tmp.path() / "usb").string())); // no trailing '/'
     BoxAnswerer boxes;
@@ -117,7 +117,7 @@ TEST_F(CopyDialogsTest, CopyDiskOkCopiesToATypedTargetAndCloses) {
 
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join('|').toStdString();
-    EXPECT_EQ(partFile.calls, "close;open;");
+    EXPECT_EQ(reportStream.calls, "close;open;");
     const fs::path real = fs::canonical(disk);
     const fs::path place = tmp.path() / "usb" / real.lexically_relative(MountPointOf(real.string()));
     EXPECT_EQ(ReadText(place / "2012/02/25/0025.txt"), "report 25");
@@ -128,7 +128,7 @@ TEST_F(CopyDialogsTest, CopyDiskOkCopiesToATypedTargetAndCloses) {
 TEST_F(CopyDialogsTest, CopyDiskChooserCancelAndFailure) {
     fs::create_directories(archive / "ABC_12345678.007/2012");
     {
-        TfrmCopyDisk form(nullptr, params, partFile);
+        TfrmCopyDisk form(nullptr, params, reportStream);
         QString title;
         form.SetFolderChooser([&](QWidget*, const QString& t) {
             title = t;
@@ -144,17 +144,17 @@ TEST_F(CopyDialogsTest, CopyDiskChooserCancelAndFailure) {
         form.show();
         form.Button2->click(); // "Anuluj"
         EXPECT_EQ(form.result(), QDialog::Rejected);
-        EXPECT_EQ(partFile.calls, "");
+        EXPECT_EQ(reportStream.calls, "");
         EXPECT_FALSE(fs::exists(tmp.path() / "usb"));
     }
-    // An empty target: the error reaches an error box, the part file is
-    // reopened and the dialog closes all the same.
-    TfrmCopyDisk form(nullptr, params, partFile);
+    // An empty target: the error reaches an error box, the report stream
+    // is reopened and the dialog closes all the same.
+    TfrmCopyDisk form(nullptr, params, reportStream);
     form.show();
     BoxAnswerer boxes;
     form.Button1->click();
     EXPECT_EQ(boxes.texts, QStringList({"Unable to create directory"}));
-    EXPECT_EQ(partFile.calls, "close;open;");
+    EXPECT_EQ(reportStream.calls, "close;open;");
     EXPECT_EQ(form.result(), QDialog::Accepted);
 }
 
@@ -174,7 +174,7 @@ TEST_F(CopyDialogsTest, CopyFromSDEvaluatesCards) {
     const QString two = card("TWO", 1'000'000'000, 0, {"ABC_12345678.007", "ABC_12345678.008"});
     const QString lower = card("LOWER", 1'000'000'000, 0, {"abc_12345678.007"});
 
-    TfrmCopyFromSD form(nullptr, params, partFile, volumes);
+    TfrmCopyFromSD form(nullptr, params, reportStream, volumes);
     EXPECT_EQ(form.windowTitle(), "Kopiowanie zawartości nośnika do folderu archiwizacji");
     EXPECT_EQ(Items(form.cbxDrives), QStringList({good, two, lower}));
     EXPECT_EQ(form.lbSize->text(), "Pojemność karty: 2000,00 MB. Zajęte 150,00 MB\nNośnik: ABC_12345678.007");
@@ -207,7 +207,7 @@ TEST_F(CopyDialogsTest, CopyFromSDReplacesTheArchiveFolderOnlyWhenConfirmed) {
     WriteText(root / "ABC_12345678.007/2012/02/25/0025.txt", "from the card");
     WriteText(archive / "ABC_12345678.007/2012/02/25/0024.txt", "only in the archive");
     volumes.Plug(root.string(), 2'000'000'000, 1'000'000'000);
-    TfrmCopyFromSD form(nullptr, params, partFile, volumes);
+    TfrmCopyFromSD form(nullptr, params, reportStream, volumes);
     form.show();
     ASSERT_TRUE(form.BitBtn2->isEnabled());
 
@@ -218,7 +218,7 @@ TEST_F(CopyDialogsTest, CopyFromSDReplacesTheArchiveFolderOnlyWhenConfirmed) {
         EXPECT_TRUE(no.texts[0].contains("ABC_12345678.007")) << no.texts[0].toStdString();
         EXPECT_EQ(no.texts[1], "Nieudana próba wyczyścienia folderu.");
     }
-    EXPECT_EQ(partFile.calls, "close;open;");
+    EXPECT_EQ(reportStream.calls, "close;open;");
     EXPECT_TRUE(fs::exists(archive / "ABC_12345678.007/2012/02/25/0024.txt"));
     EXPECT_FALSE(fs::exists(archive / "ABC_12345678.007/2012/02/25/0025.txt"));
 
@@ -241,7 +241,7 @@ TEST_F(CopyDialogsTest, CopyFromSDRenewsItsListWhenVolumesComeAndGo) {
     };
     const std::string first = card("A"), second = card("BB");
     volumes.Plug(first, 2'000'000'000, 1'000'000'000);
-    TfrmCopyFromSD form(nullptr, params, partFile, volumes);
+    TfrmCopyFromSD form(nullptr, params, reportStream, volumes);
     form.show();
     EXPECT_EQ(form.cbxDrives->count(), 1);
 

@@ -8,7 +8,7 @@
 #include "folder_volumes.h"
 #include "help_window.h"
 #include "qt_user_interface.h"
-#include "recording_part_file.h"
+#include "recording_report_stream.h"
 #include "sdabout.h"
 #include "tray_art.h"
 
@@ -65,13 +65,13 @@ TEST(DialogIcons, EveryButtonAndMenuPictureIsTheProgramsOwnAt16And32Pixels) {
     }
 
     TQor_Params& params = *form->Params();
-    RecordingPartFile partFile;
+    RecordingReportStream reportStream;
     FolderVolumes volumes;
     TfrmOptions options(params, true, {"/dev/ttyS0"});
     ExpectButtonArt(options, {"BitBtn1"});
-    TfrmCopyDisk copyDisk(nullptr, params, partFile);
+    TfrmCopyDisk copyDisk(nullptr, params, reportStream);
     ExpectButtonArt(copyDisk, {"BitBtn1"});
-    TfrmCopyFromSD copySd(nullptr, params, partFile, volumes);
+    TfrmCopyFromSD copySd(nullptr, params, reportStream, volumes);
     ExpectButtonArt(copySd, {"BitBtn1", "BitBtn2", "BitBtn3"});
     TAboutBox about;
     ExpectButtonArt(about, {});

@@ -9,7 +9,7 @@
 #include "text_files.h"
 #include "tools/CopyFromSD_model.h"
 
-#include "common/part_file_control.h"
+#include "common/report_stream_control.h"
 #include "common/user_interface.h"
 #include "folder_volumes.h"
 
@@ -53,7 +53,7 @@ std::unique_ptr<ChildProcess> StartRun(const TempDir& dir, const std::string& se
         dir.path() / (settings + ".log"));
 }
 
-struct NoArchiver : PartFileControl {
+struct NoArchiver : ReportStreamControl {
     void ClosePartFile() override {}
     void OpenPartFile() override {}
 };

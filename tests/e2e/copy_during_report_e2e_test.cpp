@@ -6,7 +6,7 @@
 #include "archive/key_files.h"
 #include "archiver_harness.h"
 #include "common/user_interface.h"
-#include "link/archiver_part_file.h"
+#include "link/archiver_report_stream.h"
 #include "platform/volumes.h"
 #include "printer_number.h"
 #include "request_builder.h"
@@ -48,8 +48,8 @@ TEST(CopyDuringReport, PartModeReportSurvivesACopyOfItsDisk) {
 
     // The tray's "Ok" of the copy disk dialog, over the running archiver.
     TempDir usb;
-    ArchiverPartFile partFile(h.Archiver());
-    TCopyDiskModel model(h.Params(), partFile);
+    ArchiverReportStream reportStream(h.Archiver());
+    TCopyDiskModel model(h.Params(), reportStream);
     ASSERT_EQ(model.SourceFolder(), h.ArchiveDir().string() + "/ABC_12345678.007/");
     model.Target = usb.path().string();
     SilentUserInterface ui;

@@ -10,7 +10,7 @@
 #include "common/user_interface.h"
 #include "folder_volumes.h"
 #include "platform/volumes.h"
-#include "recording_part_file.h"
+#include "recording_report_stream.h"
 #include "settings/TQor_Params_class.h"
 #include "temp_dir.h"
 #include "text_files.h"
@@ -18,7 +18,7 @@
 namespace fs = std::filesystem;
 
 namespace {
-// Logs the first file copied into the part-file log, so that the order of
+// Logs the first file copied into the report stream's log, so that the order of
 // closing, copying and reopening shows.
 class LoggingUi : public SilentUserInterface {
   public:
@@ -50,7 +50,7 @@ class CopyToolsTest : public ::testing::Test {
     TempDir tmp;
     TQor_Params params;
     fs::path archive;
-    RecordingPartFile partFile;
+    RecordingReportStream reportStream;
 };
 
 using CopyDiskModelTest = CopyToolsTest;
@@ -62,7 +62,7 @@ TEST_F(CopyDiskModelTest, ListsEachPrinterOnceWithItsDisksHighestSelected) {
     WriteText(archive / "ABC_12345678.009", "a file, not a disk folder");
     WriteText(archive / "ABC_12345678_0000.txt", "root report");
 
-    TCopyDiskModel model(params, partFile);
+    TCopyDiskModel model(params, reportStream);
     EXPECT_EQ(model.Printers(), (std::vector<std::string>{"ABC 12345678", "XYZ 00000001"}));
     EXPECT_EQ(model.SelectedPrinter(), 0);
     EXPECT_EQ(model.Disks(), (std::vector<std::string>{"001", "002"}));
@@ -85,16 +85,16 @@ TEST_F(CopyDiskModelTest, ListsEachPrinterOnceWithItsDisksHighestSelected) {
     EXPECT_EQ(model.SourceFolder(), archive.string() + "/ABC_12345678.001/");
 }
 
-TEST_F(CopyDiskModelTest, OkCopiesTheDiskBetweenClosingAndReopeningThePartFile) {
+TEST_F(CopyDiskModelTest, OkCopiesTheDiskBetweenClosingAndReopeningTheReportStream) {
     const fs::path disk = archive / "ABC_12345678.007";
     WriteText(disk / "2012/02/25/0025.txt", "report 25");
     WriteText(disk / "0026.txt", "report 26, first blocks");
-    TCopyDiskModel model(params, partFile);
+    TCopyDiskModel model(params, reportStream);
     model.Target = (tmp.path() / "usb").string(); // typed by hand, no trailing '/'
 
-    LoggingUi ui(partFile.calls);
+    LoggingUi ui(reportStream.calls);
     ASSERT_TRUE(model.Accept(ui)) << ui.errors;
-    EXPECT_EQ(partFile.calls, "close;copy;open;");
+    EXPECT_EQ(reportStream.calls, "close;copy;open;");
     // The place keeps the disk folder's path below the root of its drive.
     const fs::path real = fs::canonical(disk);
     const fs::path place = tmp.path() / "usb" / real.lexically_relative(MountPointOf(real.string()));
@@ -104,28 +104,28 @@ TEST_F(CopyDiskModelTest, OkCopiesTheDiskBetweenClosingAndReopeningThePartFile) 
 }
 
 TEST_F(CopyDiskModelTest, NothingSelectedOrNoTarget) {
-    TCopyDiskModel empty(params, partFile);
+    TCopyDiskModel empty(params, reportStream);
     EXPECT_TRUE(empty.Printers().empty());
     EXPECT_EQ(empty.SelectedPrinter(), -1);
     EXPECT_EQ(empty.SelectedDisk(), -1);
     SilentUserInterface ui;
     EXPECT_FALSE(empty.Accept(ui));
-    EXPECT_EQ(partFile.calls, ""); // the part file is not touched when there is nothing to copy
+    EXPECT_EQ(reportStream.calls, ""); // the report stream is not touched when there is nothing to copy
 
-    // An empty target fails the copy with a runtime error; the part file is
-    // reopened all the same.
+    // An empty target fails the copy with a runtime error; the report stream
+    // is reopened all the same.
     fs::create_directories(archive / "ABC_12345678.007");
-    TCopyDiskModel model(params, partFile);
+    TCopyDiskModel model(params, reportStream);
     EXPECT_THROW(model.Accept(ui), std::runtime_error);
-    EXPECT_EQ(partFile.calls, "close;open;");
+    EXPECT_EQ(reportStream.calls, "close;open;");
 
-    // A part file that cannot be reopened after a good copy is reported.
-    partFile.calls.clear();
-    partFile.failOpen = true;
+    // A report stream that cannot be reopened after a good copy is reported.
+    reportStream.calls.clear();
+    reportStream.failOpen = true;
     model.SetChosenFolder((tmp.path() / "usb").string());
     EXPECT_EQ(model.Target, (tmp.path() / "usb").string() + "/");
     EXPECT_THROW(model.Accept(ui), std::runtime_error);
-    EXPECT_EQ(partFile.calls, "close;open;");
+    EXPECT_EQ(reportStream.calls, "close;open;");
 }
 
 class CopyFromSDModelTest : public CopyToolsTest {
@@ -151,7 +151,7 @@ TEST_F(CopyFromSDModelTest, EvaluatesEachCard) {
     const std::string lower = Card("LOWER", 1'000'000'000, 0, {"abc_12345678.007"});
     const std::string none = Card("NONE", 1'000'000'000, 0, {});
 
-    TCopyFromSDModel model(params, partFile, volumes, ",");
+    TCopyFromSDModel model(params, reportStream, volumes, ",");
     EXPECT_EQ(model.Drives(),
               (std::vector<std::string>{big + "/", huge + "/", two + "/", lower + "/", none + "/"}));
     EXPECT_EQ(model.SelectedDrive(), 0);
@@ -194,7 +194,7 @@ TEST_F(CopyFromSDModelTest, EvaluatesEachCard) {
 TEST_F(CopyFromSDModelTest, VolumesChangedKeepsTheSelectedCardWhileItIsThere) {
     const std::string a = Card("A", 1'000'000'000, 0, {"ABC_12345678.001"});
     const std::string b = Card("B", 1'000'000'000, 0, {"ABC_12345678.002"});
-    TCopyFromSDModel model(params, partFile, volumes);
+    TCopyFromSDModel model(params, reportStream, volumes);
     ASSERT_TRUE(model.SelectDriveRoot(b));
 
     volumes.Unplug(a); // b moves up
@@ -215,13 +215,13 @@ TEST_F(CopyFromSDModelTest, VolumesChangedKeepsTheSelectedCardWhileItIsThere) {
 
 TEST_F(CopyFromSDModelTest, NoCardListed) {
     Card("SMALL", 256'000'000, 0, {"ABC_12345678.009"});
-    TCopyFromSDModel model(params, partFile, volumes);
+    TCopyFromSDModel model(params, reportStream, volumes);
     EXPECT_TRUE(model.Drives().empty());
     EXPECT_EQ(model.InfoText(), kNoMediumText);
     EXPECT_FALSE(model.CopyEnabled());
     SilentUserInterface ui;
     EXPECT_FALSE(model.Copy(ui));
-    EXPECT_EQ(partFile.calls, "");
+    EXPECT_EQ(reportStream.calls, "");
 }
 
 TEST_F(CopyFromSDModelTest, CopiesTheCardsDiskFolderToTheTopOfTheArchive) {
@@ -230,22 +230,22 @@ TEST_F(CopyFromSDModelTest, CopiesTheCardsDiskFolderToTheTopOfTheArchive) {
     WriteText(fs::path(card) / "ABC_12345678.007/0026.txt", "part file on the card");
     WriteText(archive / "ABC_12345678.007/2012/02/25/0024.txt", "only in the archive");
 
-    TCopyFromSDModel model(params, partFile, volumes);
+    TCopyFromSDModel model(params, reportStream, volumes);
     ASSERT_TRUE(model.CopyEnabled());
 
     // Declined: nothing is replaced.
-    LoggingUi no(partFile.calls, false);
+    LoggingUi no(reportStream.calls, false);
     EXPECT_FALSE(model.Copy(no));
     EXPECT_EQ(no.errors, "Nieudana próba wyczyścienia folderu.\n");
-    EXPECT_EQ(partFile.calls, "close;open;");
+    EXPECT_EQ(reportStream.calls, "close;open;");
     EXPECT_EQ(ReadText(archive / "ABC_12345678.007/2012/02/25/0024.txt"), "only in the archive");
     EXPECT_FALSE(fs::exists(archive / "ABC_12345678.007/2012/02/25/0025.txt"));
 
-    partFile.calls.clear();
-    LoggingUi yes(partFile.calls);
+    reportStream.calls.clear();
+    LoggingUi yes(reportStream.calls);
     ASSERT_TRUE(model.Copy(yes)) << yes.errors;
     EXPECT_EQ(yes.confirmations, 1);
-    EXPECT_EQ(partFile.calls, "close;copy;open;");
+    EXPECT_EQ(reportStream.calls, "close;copy;open;");
     EXPECT_EQ(ReadText(archive / "ABC_12345678.007/2012/02/25/0025.txt"), "from the card");
     EXPECT_FALSE(fs::exists(archive / "ABC_12345678.007/2012/02/25/0024.txt"));
     EXPECT_FALSE(fs::exists(archive / "ABC_12345678.007/0026.txt"));

@@ -7,14 +7,14 @@
 #include "archive/archive_listing.h"
 #include "archive/archive_lock.h"
 #include "archive/archive_names.h"
-#include "common/part_file_control.h"
+#include "common/report_stream_control.h"
 #include "common/text.h"
 #include "common/user_interface.h"
 #include "settings/TQor_Params_class.h"
 #include "tools/disk_folder_names.h"
 #include "tools/folder_copy.h"
 
-TCopyDiskModel::TCopyDiskModel(TQor_Params& aParams, PartFileControl& aArch)
+TCopyDiskModel::TCopyDiskModel(TQor_Params& aParams, ReportStreamControl& aArch)
     : fParams(aParams), fArch(aArch) {
     {
         std::lock_guard lock(fParams.SettingsLock);
@@ -106,10 +106,10 @@ bool TCopyDiskModel::Accept(UserInterface& ui) {
         ui.ShowError(e.what());
         return false;
     }
-    return CopyWithPartFileClosed(fArch, [&] { return CopyDiskFolder(source, Target, ui); });
+    return CopyWithReportStreamClosed(fArch, [&] { return CopyDiskFolder(source, Target, ui); });
 }
 
-bool CopyWithPartFileClosed(PartFileControl& aArch, const std::function<bool()>& copy) {
+bool CopyWithReportStreamClosed(ReportStreamControl& aArch, const std::function<bool()>& copy) {
     aArch.ClosePartFile();
     bool copied = false;
     try {
@@ -119,8 +119,8 @@ bool CopyWithPartFileClosed(PartFileControl& aArch, const std::function<bool()>&
         try {
             aArch.OpenPartFile();
         } catch (...) {
-            // The copy's error is the one the person must see; the part file
-            // stays closed and the next command that needs it reports that.
+            // The copy's error is the one the person must see; the report
+            // stream stays closed and the next command that needs it reports that.
         }
         std::rethrow_exception(failure);
     }

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-class PartFileControl;
+class ReportStreamControl;
 class TQor_Params;
 class UserInterface;
 
@@ -20,7 +20,7 @@ class TCopyDiskModel {
     // that appear later are seen only by a new model), fills the printer list
     // (each printer once, in the order of the folder names sorted without
     // regard to case) and selects the first printer and its highest disk.
-    TCopyDiskModel(TQor_Params& aParams, PartFileControl& aArch);
+    TCopyDiskModel(TQor_Params& aParams, ReportStreamControl& aArch);
 
     const std::vector<std::string>& Printers() const { return fPrinters; } // "ABC 12345678"
     const std::vector<std::string>& Disks() const { return fDisks; }       // "007"
@@ -45,18 +45,18 @@ class TCopyDiskModel {
     // when nothing is selected.
     std::string SourceFolder() const;
 
-    // "Ok": with a printer and a disk selected, closes the archiver's part
-    // file, copies the disk folder into Target (CopyDiskFolder: it reports its
-    // failures to `ui`) and reopens the part file, also when the copy throws.
-    // Returns whether a copy was made. A copy error is rethrown after the part
-    // file is reopened; a failure to reopen it is thrown.
+    // "Ok": with a printer and a disk selected, closes the archiver's report
+    // stream, copies the disk folder into Target (CopyDiskFolder: it reports its
+    // failures to `ui`) and reopens the report stream, also when the copy throws.
+    // Returns whether a copy was made. A copy error is rethrown after the
+    // report stream is reopened; a failure to reopen it is thrown.
     bool Accept(UserInterface& ui);
 
   private:
     void FillDisks();
 
     TQor_Params& fParams;
-    PartFileControl& fArch;
+    ReportStreamControl& fArch;
     std::string fArchiveDir;
     std::vector<std::string> fFiscalDev; // disk folder names, sorted
     std::vector<std::string> fPrinters;
@@ -66,7 +66,7 @@ class TCopyDiskModel {
     int fIxDev = -1; // the printer whose disks are listed
 };
 
-// Runs `copy` between the closing and the reopening of the archiver's part
-// file; the part file is reopened whatever the copy does. The copy's own
+// Runs `copy` between the closing and the reopening of the archiver's report
+// stream; it is reopened whatever the copy does. The copy's own
 // exception wins over one of the reopening.
-bool CopyWithPartFileClosed(PartFileControl& aArch, const std::function<bool()>& copy);
+bool CopyWithReportStreamClosed(ReportStreamControl& aArch, const std::function<bool()>& copy);

@@ -31,7 +31,7 @@ std::string CardCapacityText(std::uint64_t totalBytes, std::uint64_t usedBytes,
            Megabytes(usedBytes, decimalSeparator) + " MB";
 }
 
-TCopyFromSDModel::TCopyFromSDModel(TQor_Params& aParams, PartFileControl& aArch, VolumeSource& aVolumes,
+TCopyFromSDModel::TCopyFromSDModel(TQor_Params& aParams, ReportStreamControl& aArch, VolumeSource& aVolumes,
                                    std::string decimalSeparator)
     : fParams(aParams), fArch(aArch), fVolumes(aVolumes), fDecimalSeparator(std::move(decimalSeparator)) {
     RefreshDrives();
@@ -109,5 +109,5 @@ bool TCopyFromSDModel::Copy(UserInterface& ui) {
         ui.ShowError(e.what());
         return false;
     }
-    return CopyWithPartFileClosed(fArch, [&] { return CopyDiskFolder(source, archiveDir, ui, root); });
+    return CopyWithReportStreamClosed(fArch, [&] { return CopyDiskFolder(source, archiveDir, ui, root); });
 }

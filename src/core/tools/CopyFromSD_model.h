@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-class PartFileControl;
+class ReportStreamControl;
 class TQor_Params;
 class UserInterface;
 class VolumeSource;
@@ -29,7 +29,7 @@ class TCopyFromSDModel {
   public:
     // Builds the drive list and evaluates the first drive. `decimalSeparator`
     // is the user's (a comma under a Polish locale).
-    TCopyFromSDModel(TQor_Params& aParams, PartFileControl& aArch, VolumeSource& aVolumes,
+    TCopyFromSDModel(TQor_Params& aParams, ReportStreamControl& aArch, VolumeSource& aVolumes,
                      std::string decimalSeparator = ".");
 
     // "Odśwież": lists the removable volumes of at least kLeastCardBytes again
@@ -55,10 +55,10 @@ class TCopyFromSDModel {
     // The one disk folder at the card's root, once the card passed.
     std::string DiskFolder() const { return fDevDisk.size() == 1 ? fDevDisk.front() : std::string(); }
 
-    // "Kopiuj": closes the archiver's part file, copies the card's disk folder
+    // "Kopiuj": closes the archiver's report stream, copies the card's disk folder
     // to the top of the archive folder, replacing the archive's folder of that
     // name after `ui` confirms (CopyDiskFolder reports its failures to `ui`),
-    // and reopens the part file, also when the copy throws. Does nothing when
+    // and reopens the report stream, also when the copy throws. Does nothing when
     // the card did not pass. The label and the button state stay as they were.
     bool Copy(UserInterface& ui);
 
@@ -67,7 +67,7 @@ class TCopyFromSDModel {
     void Block(std::string_view text);
 
     TQor_Params& fParams;
-    PartFileControl& fArch;
+    ReportStreamControl& fArch;
     VolumeSource& fVolumes;
     std::string fDecimalSeparator;
     std::vector<std::string> fDrives;

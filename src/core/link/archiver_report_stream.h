@@ -1,13 +1,13 @@
 #pragma once
-// The archiver's report stream behind the copy tools' PartFileControl.
-#include "common/part_file_control.h"
+// The archiver's report stream behind the copy tools' ReportStreamControl.
+#include "common/report_stream_control.h"
 #include "link/TQor_Arhiver_class.h"
 
 #include <mutex>
 
-class ArchiverPartFile final : public PartFileControl {
+class ArchiverReportStream final : public ReportStreamControl {
   public:
-    explicit ArchiverPartFile(TQor_Arhiver& aArch) : fArch(aArch) {}
+    explicit ArchiverReportStream(TQor_Arhiver& aArch) : fArch(aArch) {}
     // Under the link lock, so that no command handler writes to the report
     // stream while it is being closed or reopened.
     void ClosePartFile() override {
