@@ -121,4 +121,13 @@ left=$(cd "$unix_dir" && find . -type f ! -path ./Archiwum/.brantovel.lock | sor
 got=$(reg_value "$settings_key\\Directories" 32 Archives)
 # (The Windows build saves the folder back with a "/" after the backslash.)
 [[ $got == "$archive" || $got == "$archive/" ]] || fail "the archive setting is gone: $got"
+# The start with Windows left out on request.
+if [[ $tray == yes ]]; then
+  $wine "$setup" /S /AUTOSTART=0 </dev/null || fail "the silent install with /AUTOSTART=0 ended with $?"
+  [[ -f $unix_dir/brantovel.exe ]] || fail "the install with /AUTOSTART=0 did not install"
+  [[ -z $(reg_value "$run_key" 32 "OBEL Zaltro 57DU") ]] || fail "/AUTOSTART=0 set the start with Windows"
+  $wine "$unix_dir/uninstall.exe" /S </dev/null
+  wait_for 60 gone || fail "the second uninstall did not remove itself and its entry"
+  wait_for 30 uninstaller_ended || fail "the second uninstaller did not end"
+fi
 echo "the installer installs, refuses over a running program, and uninstalls leaving the archive and settings"
