@@ -5,6 +5,8 @@
 #include <QPixmap>
 #include <QString>
 
+#include "program_art.h"
+
 // The tray icon of a link state: 0 grey, 1 yellow, 2 green. A box with an
 // arrow leaving it towards the upper right; sizes 16, 22, 24 and 32 px.
 QIcon TrayStateIcon(int index);
@@ -19,14 +21,9 @@ QString MenuImageSvg(int index);
 
 // The pictures of buttons that have no menu item to share one with ("Pomoc"
 // buttons use MenuImage(1), "Kopiuj" MenuImage(3)); 16, 24 and 32 px.
-enum class TButtonArt {
-    Refresh,  // two arrows chasing each other round a circle ("Odśwież")
-    Back,     // an arrow to the left
-    Forward,  // an arrow to the right
-    Contents, // an open book (the help's contents page)
-};
-QIcon ButtonImage(TButtonArt art);
-QString ButtonImageSvg(TButtonArt art);
+using TButtonArt = art::TButtonArt;
+QIcon ButtonImage(TButtonArt picture);
+QString ButtonImageSvg(TButtonArt picture);
 
 // The about box's picture: a grey drive with a clock (48 × 48).
 QPixmap AboutPicture();
