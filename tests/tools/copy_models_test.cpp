@@ -123,7 +123,8 @@ TEST_F(CopyDiskModelTest, NothingSelectedOrNoTarget) {
     reportStream.calls.clear();
     reportStream.failOpen = true;
     model.SetChosenFolder((tmp.path() / "usb").string());
-    EXPECT_EQ(model.Target, (tmp.path() / "usb").string() + "/");
+    // Ending in the system's separator, as its folder chooser writes paths.
+    EXPECT_EQ(model.Target, (tmp.path() / "usb").string() + static_cast<char>(fs::path::preferred_separator));
     EXPECT_THROW(model.Accept(ui), std::runtime_error);
     EXPECT_EQ(reportStream.calls, "close;open;");
 }

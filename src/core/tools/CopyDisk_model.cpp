@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
 #include <mutex>
 
 #include "archive/archive_listing.h"
@@ -80,7 +81,8 @@ bool TCopyDiskModel::Select(std::string_view printer, std::string_view disk) {
 }
 
 void TCopyDiskModel::SetChosenFolder(std::string_view folder) {
-    Target = AddLastChar(folder, '/');
+    // The system's own separator, as its folder chooser writes paths (C:\Kopie\).
+    Target = AddLastChar(folder, static_cast<char>(std::filesystem::path::preferred_separator));
 }
 
 std::string TCopyDiskModel::SourceFolder() const {

@@ -38,7 +38,8 @@ class TCopyDiskModel {
 
     // The target folder as typed or chosen.
     std::string Target;
-    // A folder picked in the chooser: the target, with a trailing '/'.
+    // A folder picked in the chooser: the target, ending in the system's
+    // separator ('/'; '\\' on Windows).
     void SetChosenFolder(std::string_view folder);
 
     // The selected disk folder, e.g. /srv/archive/ABC_12345678.007/; empty
