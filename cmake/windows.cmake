@@ -12,7 +12,7 @@ target_link_libraries(brantovel_platform PUBLIC bcrypt advapi32 shell32 user32 v
 # VERSIONINFO from the project version, so that Explorer and
 # GetFileVersionInfoW show e.g. 1.0.0.1.
 function(brantovel_add_version_resources)
-  foreach(program brantovel-cli zaltro-sim)
+  foreach(program brantovel brantovel-cli zaltro-sim)
     if(TARGET ${program})
       set(BRANTOVEL_RC_NAME ${program})
       configure_file(${CMAKE_SOURCE_DIR}/cmake/version.rc.in

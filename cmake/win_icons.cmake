@@ -1,0 +1,50 @@
+# Turns the SVG pictures that write_art wrote into .ico files (cmake -P):
+#   -DSVG_DIR=... -DICO_DIR=... -DPROGRAM_SVG=... -DRSVG=rsvg-convert -DICOTOOL=icotool
+# Each tray icon size comes from its own drawing (lines on whole pixels); the
+# other pictures are one drawing rendered at every size.
+foreach(var SVG_DIR ICO_DIR PROGRAM_SVG RSVG ICOTOOL)
+  if(NOT ${var})
+    message(FATAL_ERROR "win_icons.cmake: ${var} is not set")
+  endif()
+endforeach()
+file(MAKE_DIRECTORY ${ICO_DIR}/png)
+
+function(render svg pixels png)
+  execute_process(COMMAND ${RSVG} -w ${pixels} -h ${pixels} -o ${png} ${svg} RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "rsvg-convert failed on ${svg}")
+  endif()
+endfunction()
+
+function(make_ico ico)
+  execute_process(COMMAND ${ICOTOOL} -c -o ${ico} ${ARGN} RESULT_VARIABLE rc)
+  if(NOT rc EQUAL 0)
+    message(FATAL_ERROR "icotool failed making ${ico}")
+  endif()
+endfunction()
+
+set(sizes 16 20 24 32 48)
+foreach(state 0 1 2)
+  set(pngs)
+  foreach(px ${sizes})
+    render(${SVG_DIR}/tray-${state}-${px}.svg ${px} ${ICO_DIR}/png/tray-${state}-${px}.png)
+    list(APPEND pngs ${ICO_DIR}/png/tray-${state}-${px}.png)
+  endforeach()
+  make_ico(${ICO_DIR}/tray-${state}.ico ${pngs})
+endforeach()
+
+function(ico_from_one svg name)
+  set(pngs)
+  foreach(px ${ARGN})
+    render(${svg} ${px} ${ICO_DIR}/png/${name}-${px}.png)
+    list(APPEND pngs ${ICO_DIR}/png/${name}-${px}.png)
+  endforeach()
+  make_ico(${ICO_DIR}/${name}.ico ${pngs})
+endfunction()
+
+foreach(image 0 1 2 3 4 5)
+  ico_from_one(${SVG_DIR}/menu-${image}.svg menu-${image} ${sizes})
+endforeach()
+ico_from_one(${SVG_DIR}/button-refresh.svg button-refresh ${sizes})
+ico_from_one(${SVG_DIR}/about.svg about 32 48 64 96)
+ico_from_one(${PROGRAM_SVG} program 16 20 24 32 48 64)

@@ -1,0 +1,11 @@
+#pragma once
+// "Kopiowanie zawartości nośnika do folderu archiwizacji": copies the disk
+// folder of an SD card into the archive, over the copy SD card model
+// (TCopyFromSDModel). Its list renews itself when a card comes or goes.
+#include <windows.h>
+
+class PartFileControl;
+class TQor_Params;
+class VolumeSource;
+
+void ShowCopyFromSDDialog(HWND owner, TQor_Params& aParams, PartFileControl& aArch, VolumeSource& aVolumes);

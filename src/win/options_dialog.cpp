@@ -1,0 +1,122 @@
+#include "options_dialog.h"
+
+#include "common/text.h"
+#include "link/TComPort.h"
+#include "resource_ids.h"
+#include "settings/ArchOptions_model.h"
+#include "settings/autostart_store.h"
+#include "win_dialog.h"
+#include "win_support.h"
+#include "win_user_interface.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <exception>
+#include <mutex>
+
+namespace {
+class TfrmOptions final : public TWinDialog {
+  public:
+    TfrmOptions(TQor_Params& aParams, bool aIsAdmin, std::vector<std::string> ports)
+        : TWinDialog(IDD_OPTIONS, IDH_SETTINGS), fModel(aParams, aIsAdmin, std::move(ports)) {}
+
+    bool Saved() const { return saved_; }
+
+  private:
+    void OnInit() override {
+        // FormCreate: the version, bold and 10 point.
+        LOGFONTW font{};
+        ::GetObjectW(reinterpret_cast<HFONT>(::SendMessageW(Handle(), WM_GETFONT, 0, 0)), sizeof font, &font);
+        font.lfWeight = FW_BOLD;
+        font.lfHeight = -::MulDiv(10, ScaleForWindow(Handle(), 96), 72);
+        bold_ = ::CreateFontIndirectW(&font);
+        ::SendDlgItemMessageW(Handle(), IDC_OPTIONS_Label4, WM_SETFONT, reinterpret_cast<WPARAM>(bold_),
+                              FALSE);
+        SetItemText(Handle(), IDC_OPTIONS_Label4, "Wersja " + GetVersionText());
+
+        SetItemText(Handle(), IDC_OPTIONS_edDir, fModel.ArchiveDir);
+        AddHint(IDC_OPTIONS_edDir, fModel.ArchiveDir);
+        FillCombo(Item(IDC_OPTIONS_cbxCom), fModel.Ports, fModel.SelectedPort);
+        SetItemText(Handle(), IDC_OPTIONS_edFreeSpace, fModel.FreeSpaceText);
+        ::CheckDlgButton(Handle(), IDC_OPTIONS_cbxAutoRun, fModel.Autostart ? BST_CHECKED : BST_UNCHECKED);
+        ::EnableWindow(Item(IDC_OPTIONS_cbxAutoRun), fModel.AutostartEnabled);
+        SetItemText(Handle(), IDC_OPTIONS_lbError, fModel.ErrorText);
+        SetRed(IDC_OPTIONS_lbError, true);
+        SetButtonIcon(Handle(), IDC_OPTIONS_BitBtn1, IDI_MENU_HELP);
+    }
+
+    void AddHint(int id, const std::string& text) {
+        hintText_ = Wide(text);
+        tooltip_ = ::CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                                     CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr,
+                                     ::GetModuleHandleW(nullptr), nullptr);
+        if (!tooltip_) return;
+        TTTOOLINFOW tool{};
+        tool.cbSize = sizeof tool;
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = Handle();
+        tool.uId = reinterpret_cast<UINT_PTR>(Item(id));
+        tool.lpszText = hintText_.data();
+        ::SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+
+    bool OnCommand(int id, int) override {
+        switch (id) {
+        case IDOK:
+            fModel.SelectedPort =
+                static_cast<int>(::SendDlgItemMessageW(Handle(), IDC_OPTIONS_cbxCom, CB_GETCURSEL, 0, 0));
+            fModel.FreeSpaceText = ItemText(Handle(), IDC_OPTIONS_edFreeSpace);
+            fModel.Autostart = ::IsDlgButtonChecked(Handle(), IDC_OPTIONS_cbxAutoRun) == BST_CHECKED;
+            try {
+                fModel.Accept();
+                saved_ = true;
+            } catch (const std::exception& e) {
+                // The values assigned stay in memory; the port is not reopened.
+                ShowStandardError(Handle(), e.what());
+            }
+            End(saved_ ? IDOK : IDCANCEL);
+            return true;
+        case IDCANCEL:
+            End(IDCANCEL);
+            return true;
+        case IDC_OPTIONS_BitBtn1:
+            ShowHelp();
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    void OnDestroy() override {
+        DestroyButtonIcons(Handle(), {IDC_OPTIONS_BitBtn1});
+        if (bold_) ::DeleteObject(bold_);
+    }
+
+    TArchOptionsModel fModel;
+    HFONT bold_ = nullptr;
+    HWND tooltip_ = nullptr; // a child of the dialog: destroyed with it
+    std::wstring hintText_;
+    bool saved_ = false;
+};
+} // namespace
+
+std::vector<std::string> OfferedPorts(TQor_Params& aParams) {
+    std::vector<std::string> ports;
+    EnumComPorts(ports);
+    std::string configured;
+    {
+        std::lock_guard lock(aParams.SettingsLock);
+        configured = aParams.fComPort;
+    }
+    const bool listed = std::any_of(ports.begin(), ports.end(),
+                                    [&](const std::string& p) { return EqualsIgnoreCase(p, configured); });
+    if (!listed && IsComPort(configured)) ports.push_back(configured);
+    return ports;
+}
+
+bool ShowOptionsEditor(HWND owner, TQor_Params& aParams) {
+    TfrmOptions dialog(aParams, IsAdmin(aParams.Env()), OfferedPorts(aParams));
+    dialog.ShowModal(owner);
+    return dialog.Saved();
+}
