@@ -40,3 +40,15 @@ target_include_directories(brantovel PRIVATE ${CMAKE_SOURCE_DIR}/src/win ${ART_D
 target_link_libraries(brantovel PRIVATE brantovel_core comctl32 shell32 ole32 gdi32 user32 version)
 target_link_options(brantovel PRIVATE -municode)
 
+# Brantovel.chm beside the program, compiled from the tray's Polish help pages.
+find_program(CHMCMD chmcmd REQUIRED)
+find_program(ICONV iconv REQUIRED)
+file(GLOB HELP_PAGES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/app/help/*)
+add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/Brantovel.chm
+  COMMAND ${CMAKE_COMMAND} -DPAGES_DIR=${CMAKE_SOURCE_DIR}/src/app/help -DWORK_DIR=${CMAKE_BINARY_DIR}/chm
+          -DOUTPUT=${CMAKE_BINARY_DIR}/Brantovel.chm -DCHMCMD=${CHMCMD} -DICONV=${ICONV}
+          -P ${CMAKE_SOURCE_DIR}/cmake/win_help.cmake
+  DEPENDS ${HELP_PAGES} ${CMAKE_SOURCE_DIR}/cmake/win_help.cmake
+  COMMENT "Compiling Brantovel.chm")
+add_custom_target(brantovel_help ALL DEPENDS ${CMAKE_BINARY_DIR}/Brantovel.chm)
+add_dependencies(brantovel brantovel_help)

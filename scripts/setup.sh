@@ -6,7 +6,7 @@ packages=(build-essential cmake ninja-build pkg-config libssl-dev libgtest-dev l
           g++-mingw-w64-x86-64-posix wine wine64 googletest socat
           nsis xvfb xauth trayer imagemagick x11-utils
           dpkg-dev file lintian systemd man-db poppler-utils stress-ng
-          librsvg2-bin icoutils)
+          librsvg2-bin icoutils fp-utils)
 if [[ "${BRANTOVEL_GUI:-ON}" != "OFF" && -d "$(dirname "$0")/../src/app" ]]; then
   packages+=(qt6-base-dev qt6-svg-dev desktop-file-utils appstream)
 fi
