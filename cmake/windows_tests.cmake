@@ -9,6 +9,13 @@ target_compile_definitions(brantovel_windows_tests PRIVATE BRANTOVEL_BINARY_DIR=
 if(TARGET brantovel-cli)
   add_dependencies(brantovel_windows_tests brantovel-cli)
 endif()
+# The tray program's resources are read from its file; its help class is tested itself.
+if(TARGET brantovel)
+  add_dependencies(brantovel_windows_tests brantovel)
+  target_sources(brantovel_windows_tests PRIVATE ${CMAKE_SOURCE_DIR}/src/win/html_help.cpp
+    ${CMAKE_SOURCE_DIR}/src/win/win_support.cpp)
+  target_include_directories(brantovel_windows_tests PRIVATE ${CMAKE_SOURCE_DIR}/src/win)
+endif()
 # The registry is one for the whole prefix: its tests never run side by side.
 gtest_discover_tests(brantovel_windows_tests DISCOVERY_TIMEOUT 60
   PROPERTIES LABELS windows TIMEOUT 120 RESOURCE_LOCK machine_registry)

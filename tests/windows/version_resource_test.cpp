@@ -25,7 +25,10 @@ std::string FileVersionText(const std::wstring& file) {
 }
 } // namespace
 
-TEST(VersionResource, TheCommandLineProgramCarriesTheProjectVersion) {
-    const std::string exe = std::string(BRANTOVEL_BINARY_DIR) + "/brantovel-cli.exe";
-    EXPECT_EQ(FileVersionText(std::wstring(exe.begin(), exe.end())), BRANTOVEL_VERSION);
+TEST(VersionResource, EveryProgramCarriesTheProjectVersion) {
+    for (const char* program : {"brantovel-cli.exe", "brantovel.exe"}) {
+        SCOPED_TRACE(program);
+        const std::string exe = std::string(BRANTOVEL_BINARY_DIR) + "/" + program;
+        EXPECT_EQ(FileVersionText(std::wstring(exe.begin(), exe.end())), BRANTOVEL_VERSION);
+    }
 }
