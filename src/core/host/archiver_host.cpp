@@ -9,9 +9,6 @@
 #include <vector>
 
 namespace {
-// How far the process is raised ("high priority"); refused without the right.
-constexpr int kHighPriorityNiceness = -10;
-
 constexpr std::string_view kNoArchiveFolder = "Brak dostępu do folderu archiwizacji.";
 constexpr std::string_view kTitlePrefix = "Program archiwizujący do drukarki fiskalnej OBEL-ZALTRO 57DU ver.";
 } // namespace
@@ -32,7 +29,7 @@ TArchiverHost::~TArchiverHost() {
 
 void TArchiverHost::Start(TArchiverHostSetup& setup, UserInterface& ui) {
     // Threads started later (the port's, the jobs') inherit the priority.
-    if (setup.HighPriority) SetCurrentThreadNiceness(kHighPriorityNiceness);
+    if (setup.HighPriority) RaiseProcessPriority();
     std::string archiveDir;
     try {
         fParams = std::make_unique<TQor_Params>(std::move(setup.Settings));

@@ -7,3 +7,9 @@
 bool SetCurrentThreadNiceness(int niceness) {
     return ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), niceness) == 0;
 }
+
+bool RaiseProcessPriority() {
+    // Linux has no priority of a whole process: threads started afterwards
+    // inherit the niceness of the thread that starts them.
+    return SetCurrentThreadNiceness(-10);
+}

@@ -1,4 +1,5 @@
-// Niceness mapped onto the thread priority levels of Windows.
+// Niceness mapped onto the thread priority levels of Windows; the process's
+// own priority is its priority class.
 #include "platform/thread_priority.h"
 
 #include <windows.h>
@@ -18,4 +19,8 @@ bool SetCurrentThreadNiceness(int niceness) {
     else if (niceness > 0)
         priority = THREAD_PRIORITY_BELOW_NORMAL;
     return ::SetThreadPriority(::GetCurrentThread(), priority) != 0;
+}
+
+bool RaiseProcessPriority() {
+    return ::SetPriorityClass(::GetCurrentProcess(), HIGH_PRIORITY_CLASS) != 0;
 }
