@@ -33,7 +33,7 @@ int CALLBACK BrowseCallback(HWND browser, UINT message, LPARAM, LPARAM data) {
 
 class TfrmCopyDisk final : public TWinDialog {
   public:
-    TfrmCopyDisk(TQor_Params& aParams, PartFileControl& aArch)
+    TfrmCopyDisk(TQor_Params& aParams, ReportStreamControl& aArch)
         : TWinDialog(IDD_COPY_DISK, IDH_COPY_DISK), fModel(aParams, aArch) {}
 
   private:
@@ -129,7 +129,7 @@ std::wstring BrowseForFolder(HWND owner, const std::wstring& title) {
     return path;
 }
 
-void ShowCopyDiskDialog(HWND owner, TQor_Params& aParams, PartFileControl& aArch) {
+void ShowCopyDiskDialog(HWND owner, TQor_Params& aParams, ReportStreamControl& aArch) {
     TfrmCopyDisk dialog(aParams, aArch);
     dialog.ShowModal(owner);
 }

@@ -5,10 +5,10 @@
 
 #include <string>
 
-class PartFileControl;
+class ReportStreamControl;
 class TQor_Params;
 
-void ShowCopyDiskDialog(HWND owner, TQor_Params& aParams, PartFileControl& aArch);
+void ShowCopyDiskDialog(HWND owner, TQor_Params& aParams, ReportStreamControl& aArch);
 
 // The shell's folder browser with `title`: only file-system folders, the
 // resizable style without a new-folder button, centred on the monitor of

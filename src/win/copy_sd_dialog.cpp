@@ -33,7 +33,7 @@ std::string DriveText(std::string root) {
 
 class TfrmCopyFromSD final : public TWinDialog {
   public:
-    TfrmCopyFromSD(TQor_Params& aParams, PartFileControl& aArch, VolumeSource& aVolumes)
+    TfrmCopyFromSD(TQor_Params& aParams, ReportStreamControl& aArch, VolumeSource& aVolumes)
         : TWinDialog(IDD_COPY_SD, IDH_COPY_SD), fVolumes(aVolumes),
           fModel(aParams, aArch, aVolumes, UserDecimalSeparator()) {}
 
@@ -124,7 +124,8 @@ class TfrmCopyFromSD final : public TWinDialog {
 };
 } // namespace
 
-void ShowCopyFromSDDialog(HWND owner, TQor_Params& aParams, PartFileControl& aArch, VolumeSource& aVolumes) {
+void ShowCopyFromSDDialog(HWND owner, TQor_Params& aParams, ReportStreamControl& aArch,
+                          VolumeSource& aVolumes) {
     TfrmCopyFromSD dialog(aParams, aArch, aVolumes);
     dialog.ShowModal(owner);
 }

@@ -4,8 +4,9 @@
 // (TCopyFromSDModel). Its list renews itself when a card comes or goes.
 #include <windows.h>
 
-class PartFileControl;
+class ReportStreamControl;
 class TQor_Params;
 class VolumeSource;
 
-void ShowCopyFromSDDialog(HWND owner, TQor_Params& aParams, PartFileControl& aArch, VolumeSource& aVolumes);
+void ShowCopyFromSDDialog(HWND owner, TQor_Params& aParams, ReportStreamControl& aArch,
+                          VolumeSource& aVolumes);

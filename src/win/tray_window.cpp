@@ -4,7 +4,7 @@
 #include "copy_disk_dialog.h"
 #include "copy_sd_dialog.h"
 #include "html_help.h"
-#include "link/archiver_part_file.h"
+#include "link/archiver_report_stream.h"
 #include "options_dialog.h"
 #include "platform/volumes.h"
 #include "resource_ids.h"
@@ -293,14 +293,14 @@ void TTrayWindow::OnMenuCommand(int id) {
             break;
         case IDM_mmCopyDisk:
             if (params && archiver) {
-                ArchiverPartFile partFile(*archiver);
-                ShowCopyDiskDialog(fWindow, *params, partFile);
+                ArchiverReportStream reportStream(*archiver);
+                ShowCopyDiskDialog(fWindow, *params, reportStream);
             }
             break;
         case IDM_SkopiujkartySDnadysk1:
             if (params && archiver) {
-                ArchiverPartFile partFile(*archiver);
-                ShowCopyFromSDDialog(fWindow, *params, partFile, SystemVolumes());
+                ArchiverReportStream reportStream(*archiver);
+                ShowCopyFromSDDialog(fWindow, *params, reportStream, SystemVolumes());
             }
             break;
         case IDM_mm_Options:
