@@ -53,6 +53,9 @@ $wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /t REG_SZ /d 800
 $wine reg add 'HKLM\Software\Wine\Ports' /v COM6 /t REG_SZ /d "$work/com6" /f </dev/null >/dev/null 2>&1
 $wine reg add 'HKLM\Software\Wine\Drives' /v e: /t REG_SZ /d floppy /f </dev/null >/dev/null 2>&1
 ln -sfn "$work/card" "$WINEPREFIX/dosdevices/e:"
+# The archive on a drive D: of its own, so that its path reads as on a shop's PC.
+mkdir -p "$work/disk-d"
+ln -sfn "$work/disk-d" "$WINEPREFIX/dosdevices/d:"
 wineserver -k >/dev/null 2>&1 || true
 wineserver -w
 wineserver -p 2>>"$work/wine.log" </dev/null >>"$work/wine.log"
@@ -64,10 +67,10 @@ coproc PAIR { exec python3 scripts/pty_pair.py; }
 pids+=("$PAIR_PID")
 read -r pc_end printer_end <&"${PAIR[0]}"
 ln -sfn "$pc_end" "$work/com6"
-mkdir -p "$work/archive"/{ABC_12345678.001,ABC_12345678.002,XYZ_00000001.005}
+mkdir -p "$work/disk-d/Archiwum"/{ABC_12345678.001,ABC_12345678.002,XYZ_00000001.005}
 mkdir -p "$work/card/ABC_12345678.009"
 $wine reg add 'HKLM\SOFTWARE\Kelvostra\Quillmora\Directories' /reg:32 /v Archives /t REG_SZ \
-  /d "Z:$(echo "$work/archive" | tr / '\\')\\" /f </dev/null >/dev/null
+  /d 'D:\Archiwum\' /f </dev/null >/dev/null
 $wine "$build/brantovel-cli.exe" settings --port COM6 </dev/null >/dev/null 2>&1
 
 $wine "$build/brantovel.exe" </dev/null >"$work/tray.log" 2>&1 &
@@ -92,7 +95,7 @@ os.close(fd)
 PY
 sleep 0.5
 tray_shot windows-tray-yellow.png
-"$linux/zaltro-sim" --port "$printer_end" --reports 2 --no-disk-key --no-verify --archive "$work/archive" \
+"$linux/zaltro-sim" --port "$printer_end" --reports 2 --no-disk-key --no-verify --archive "$work/disk-d/Archiwum" \
   >"$work/sim.log" 2>&1
 sleep 0.5
 tray_shot windows-tray-green.png
