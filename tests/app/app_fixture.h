@@ -3,7 +3,7 @@
 // message boxes answered by a watcher and help pages recorded, not opened.
 #include "ArchMain_form.h"
 #include "help_files.h"
-#include "temp_dir.h"
+#include "temp_settings.h"
 
 #include <QApplication>
 #include <QMessageBox>
@@ -54,11 +54,11 @@ template <class Dialog> void OnModal(std::function<void(Dialog*)> step) {
 }
 
 struct AppFixture {
-    TempDir home;
+    TempSettings settings;
+    const TempDir& home = settings.Folder();
     std::vector<QUrl> helpOpened;
 
     AppFixture() {
-        std::filesystem::create_directories(ArchiveDir());
         ApplicationHelp().SetFolders({home.path() / "help"});
         ApplicationHelp().SetOpener([this](const QUrl& url) {
             helpOpened.push_back(url);
@@ -67,13 +67,9 @@ struct AppFixture {
     }
     ~AppFixture() { ApplicationHelp() = THelpFiles(); }
 
-    std::filesystem::path ArchiveDir() const { return home.path() / "archive"; }
-    std::filesystem::path Registry() const { return home.path() / "registry.reg"; }
-
-    TSettingsEnv Settings() const {
-        return TSettingsEnv{Registry(), home.path() / "bin" / "brantovel", home.path() / "autostart",
-                            ArchiveDir()};
-    }
+    std::filesystem::path ArchiveDir() const { return settings.ArchiveDir(); }
+    std::filesystem::path Registry() const { return settings.RegistryFile(); }
+    TSettingsEnv Settings() const { return settings.Env(); }
 
     // The setup of a tray window over this fixture; the port list is empty
     // unless a test gives one.
@@ -86,12 +82,7 @@ struct AppFixture {
     }
 
     // Stores settings as the program would (the test changes `params` first).
-    void Store(const std::function<void(TQor_Params&)>& change) const {
-        TQor_Params params(Settings());
-        std::lock_guard lock(params.SettingsLock);
-        change(params);
-        params.WriteParams();
-    }
+    void Store(const std::function<void(TQor_Params&)>& change) const { settings.Store(change); }
 
     std::unique_ptr<TfrmMain> MakeForm(std::vector<std::string> ports = {}) const {
         return std::make_unique<TfrmMain>(Setup(std::move(ports)));

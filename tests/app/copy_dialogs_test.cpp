@@ -29,7 +29,7 @@
 #include "platform/volumes.h"
 #include "recording_report_stream.h"
 #include "settings/TQor_Params_class.h"
-#include "temp_dir.h"
+#include "temp_settings.h"
 #include "text_files.h"
 
 namespace fs = std::filesystem;
@@ -66,18 +66,13 @@ class BoxAnswerer {
 
 class CopyDialogsTest : public ::testing::Test {
   protected:
-    CopyDialogsTest()
-        : params(TSettingsEnv{tmp.path() / "registry.reg", tmp.path() / "bin/brantovel",
-                              tmp.path() / "autostart", tmp.path() / "default"}) {
-        archive = tmp.path() / "archive";
-        fs::create_directories(archive);
-        params.FArchiveDir = archive.string() + "/";
-    }
+    CopyDialogsTest() : params(settings.Env()) {}
     ~CopyDialogsTest() override { QLocale::setDefault(QLocale::c()); }
 
-    TempDir tmp;
+    TempSettings settings;
+    const TempDir& tmp = settings.Folder();
     TQor_Params params;
-    fs::path archive;
+    const fs::path archive = settings.ArchiveDir();
     RecordingReportStream reportStream;
     FolderVolumes volumes;
 };

@@ -4,6 +4,7 @@
 #include "app_fixture.h"
 #include "settings/autostart_entry.h"
 #include "sim_transport.h"
+#include "text_files.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -14,16 +15,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 namespace {
-std::string ReadFile(const std::filesystem::path& p) {
-    std::ifstream in(p);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 struct Opened {
     std::string port;
     bool portSelected = false;
@@ -127,7 +120,7 @@ TEST(OptionsDialog, AnAdministratorTicksAndUnticksTheAutostartEntry) {
     EXPECT_TRUE(first.autorunEnabled);
     EXPECT_FALSE(first.autorunChecked);
     ASSERT_TRUE(std::filesystem::exists(entry));
-    EXPECT_NE(ReadFile(entry).find((fx.home.path() / "bin" / "brantovel").string()), std::string::npos);
+    EXPECT_NE(ReadText(entry).find((fx.home.path() / "bin" / "brantovel").string()), std::string::npos);
 
     Opened second = OpenSettings(*form, [](TfrmOptions* d) {
         QTest::mouseClick(d->cbxAutoRun, Qt::LeftButton);
@@ -143,7 +136,7 @@ TEST(OptionsDialog, AnulujChangesNothing) {
         p.fComPort = "COM3";
         p.FFreeDiskSpace = 50;
     });
-    const std::string storedBefore = ReadFile(fx.Registry());
+    const std::string storedBefore = ReadText(fx.Registry());
     auto form = fx.MakeForm({"COM1", "COM3"});
     OpenSettings(*form, [](TfrmOptions* d) {
         d->cbxCom->setCurrentIndex(0);
@@ -151,7 +144,7 @@ TEST(OptionsDialog, AnulujChangesNothing) {
         QTest::mouseClick(d->cbxAutoRun, Qt::LeftButton);
         QTest::mouseClick(d->Button2, Qt::LeftButton);
     });
-    EXPECT_EQ(ReadFile(fx.Registry()), storedBefore);
+    EXPECT_EQ(ReadText(fx.Registry()), storedBefore);
     std::lock_guard lock(form->Params()->SettingsLock);
     EXPECT_EQ(form->Params()->fComPort, "COM3");
     EXPECT_EQ(form->Params()->FFreeDiskSpace, 50);

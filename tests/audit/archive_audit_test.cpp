@@ -4,6 +4,7 @@
 #include "archive/key_files.h"
 
 #include "temp_dir.h"
+#include "text_files.h"
 
 #include <gtest/gtest.h>
 
@@ -27,11 +28,6 @@ const std::string kDisk = "ABC_12345678.007";
 const std::string kDay1 = kDisk + "/2012/02/25/";
 const std::string kDay2 = kDisk + "/2012/02/26/";
 const std::string kDiskKey = kDisk + "/ABC_12345678_007.skt";
-
-void WriteText(const fs::path& path, const std::string& contents) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << contents;
-}
 
 TKeyBlock PrinterKey() {
     TKeyBlock key;

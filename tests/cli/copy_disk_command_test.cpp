@@ -5,6 +5,7 @@
 #include "pty.h"
 #include "settings/TQor_Params_class.h"
 #include "temp_dir.h"
+#include "temp_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -52,15 +53,11 @@ TEST(CopyDiskCommand, CopiesTheStoredDiskAndAsksBeforeReplacingACopy) {
 
 // The disk named by printer and number is looked up in the archive of the settings.
 TEST(CopyDiskCommand, PrinterAndDiskFromTheArchiveOfTheSettings) {
-    TempDir temp;
-    const fs::path hive = temp.path() / "registry.reg";
-    const fs::path archive = temp.path() / "archive";
-    {
-        TQor_Params params(
-            TSettingsEnv{hive, temp.path() / "bin/brantovel", temp.path() / "autostart", archive});
-        params.FArchiveDir = archive.string() + "/";
-        params.WriteParams();
-    }
+    TempSettings settings;
+    const TempDir& temp = settings.Folder();
+    const fs::path hive = settings.RegistryFile();
+    const fs::path archive = settings.ArchiveDir();
+    settings.Store([&](TQor_Params& params) { params.FArchiveDir = settings.ArchiveFolderText(); });
     WriteText(archive / "ABC_12345678.007/2012/02/25/0001.txt", "report");
     WriteText(archive / "ABC_12345678.008/2012/02/26/0001.txt", "report");
     const std::string target = temp.dir() + "usb";

@@ -9,25 +9,17 @@
 #include "session.h"
 #include "sim_transport.h"
 #include "temp_dir.h"
+#include "text_files.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fstream>
-#include <sstream>
 
 namespace {
 using namespace std::chrono_literals;
 namespace rb = RequestBuilder;
 
 const std::string kCli = BRANTOVEL_BINARY_DIR "/brantovel-cli";
-
-std::string ReadFile(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class CliRestart : public ::testing::Test {
   protected:
@@ -83,7 +75,7 @@ TEST_F(CliRestart, PartModeReportContinuesAfterRestart) {
     EXPECT_TRUE(std::equal(key.begin(), key.end(), done.Data.begin() + 1));
     EXPECT_TRUE(std::equal(digest.begin(), digest.end(), done.Data.begin() + 25));
     const auto stored = Archive() / "ABC_12345678.007" / "2012" / "02" / "25" / "0026.txt";
-    EXPECT_EQ(ReadFile(stored), whole);
+    EXPECT_EQ(ReadText(stored), whole);
     EXPECT_EQ(std::filesystem::file_size(stored.parent_path() / "0026.skt"), 48u);
     link_->Expect(rb::ConfirmReport(0xAA), "keep report", 0xAA);
 

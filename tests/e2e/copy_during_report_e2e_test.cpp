@@ -10,24 +10,16 @@
 #include "platform/volumes.h"
 #include "printer_number.h"
 #include "request_builder.h"
+#include "text_files.h"
 #include "tools/CopyDisk_model.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
 namespace {
 namespace fs = std::filesystem;
 namespace rb = RequestBuilder;
-
-std::string ReadFile(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 TEST(CopyDuringReport, PartModeReportSurvivesACopyOfItsDisk) {
     ArchiverHarness h;
@@ -62,10 +54,10 @@ TEST(CopyDuringReport, PartModeReportSurvivesACopyOfItsDisk) {
     const fs::path disk = h.ArchiveDir() / "ABC_12345678.007";
     const fs::path real = fs::canonical(disk);
     const fs::path copy = usb.path() / real.lexically_relative(MountPointOf(real.string()));
-    EXPECT_EQ(ReadFile(copy / "2012/02/25/0025.txt"), "report 25\n");
+    EXPECT_EQ(ReadText(copy / "2012/02/25/0025.txt"), "report 25\n");
     EXPECT_EQ(fs::file_size(copy / "2012/02/25/0025.skt"), 48u);
     EXPECT_FALSE(fs::exists(copy / "0026.txt")); // a report still arriving is not part of the copy
-    EXPECT_EQ(ReadFile(disk / "0026.txt"), first);
+    EXPECT_EQ(ReadText(disk / "0026.txt"), first);
 
     link.Expect(rb::WriteReportPart(second), "second block after the copy", 0xAA);
     const auto length = static_cast<std::uint32_t>(first.size() + second.size());
@@ -75,7 +67,7 @@ TEST(CopyDuringReport, PartModeReportSurvivesACopyOfItsDisk) {
 
     const fs::path stored = disk / "2012/02/25/0026.txt";
     const std::string whole = first + second;
-    EXPECT_EQ(ReadFile(stored), whole);
+    EXPECT_EQ(ReadText(stored), whole);
     THashManager sha1;
     const TKeyFileContents keyFile = ReadKeyFile(disk / "2012/02/25/0026.skt", SharedCipher());
     EXPECT_TRUE(VerifyDigest(keyFile, sha1.HashBytes(whole.data(), whole.size())));

@@ -7,7 +7,7 @@
 #include "link_frame_bytes.h"
 #include "pty.h"
 #include "settings/TQor_Params_class.h"
-#include "temp_dir.h"
+#include "temp_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -22,13 +22,7 @@ using namespace std::chrono_literals;
 
 class PortPlugTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        params_ = std::make_unique<TQor_Params>(TSettingsEnv{hive_.path() / "registry.reg",
-                                                             hive_.path() / "brantovel",
-                                                             hive_.path() / "autostart", archive_.path()});
-        std::lock_guard lock(params_->SettingsLock);
-        params_->FArchiveDir = archive_.dir();
-    }
+    void SetUp() override { params_ = std::make_unique<TQor_Params>(settings_.Env()); }
 
     // The archiver's threads call back into this fixture: end them first.
     void TearDown() override {
@@ -94,7 +88,8 @@ class PortPlugTest : public ::testing::Test {
         EXPECT_FALSE(pty.WaitReadable(50ms));
     }
 
-    TempDir hive_, archive_, devices_;
+    TempSettings settings_;
+    TempDir devices_;
     std::unique_ptr<TQor_Params> params_;
     std::unique_ptr<TQor_Arhiver> archiver_;
     std::mutex m_;

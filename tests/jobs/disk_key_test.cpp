@@ -60,7 +60,7 @@ TEST_F(DiskKeyTest, ChangedReportGives2WithItsNumberDateAndSize) {
     Store("2012/02/25/", 1);
     Store("2012/03/09/", 2);
     const std::string changed = "changed after the key was written";
-    WriteFileBytes(diskDir + "2012/03/09/0002.txt", changed);
+    WriteText(diskDir + "2012/03/09/0002.txt", changed);
     auto record = Record(1, 2);
     ASSERT_EQ(Run(record), kResultMismatch);
     EXPECT_EQ(record.ErrorFiscalReport, 2);

@@ -28,7 +28,7 @@ TEST_F(DiskLabelTest, WritesTheTextInTheAnsiCodePageAndAKeyOfThoseBytes) {
 
         const std::string ansi = Utf8ToAnsi(c.text);
         const TSha1Digest digest = Sha1Of(ansi);
-        EXPECT_EQ(ReadFileBytes(diskDir + c.name), ansi);
+        EXPECT_EQ(ReadText(diskDir + c.name), ansi);
         const std::string key = diskDir + std::string(c.name).substr(0, 12) + ".skt";
         EXPECT_EQ(fs::file_size(key), kKeyFileSize);
         const TKeyFileContents contents = ReadKeyFile(key, SharedCipher());
@@ -46,7 +46,7 @@ TEST_F(DiskLabelTest, ReplacesALabelStoredUnderAnotherLetterCase) {
     record.FileName = "etykieta_003.txt";
     record.Text = "new label";
     ASSERT_EQ(Run(record), kResultDone);
-    EXPECT_EQ(ReadFileBytes(diskDir + "ETYKIETA_003.TXT"), "new label");
+    EXPECT_EQ(ReadText(diskDir + "ETYKIETA_003.TXT"), "new label");
     EXPECT_EQ(StoredDigest(diskDir + "ETYKIETA_003.skt"), Sha1Of("new label"));
     EXPECT_FALSE(fs::exists(diskDir + "etykieta_003.txt"));
 }

@@ -19,7 +19,7 @@ class DiskWipeTest : public JobTest {
 
 TEST_F(DiskWipeTest, RemovesTheFolderRecreatesItEmptyAndMakesItCurrent) {
     WriteKeyedFile(diskDir + "2012/02/25/0001.txt", "old report");
-    WriteFileBytes(diskDir + "0002.txt", "old part");
+    WriteText(diskDir + "0002.txt", "old part");
     SetCurrentDisk(archive + "XYZ_00000001.001/", 1);
 
     auto record = Record(diskDir);
@@ -32,14 +32,14 @@ TEST_F(DiskWipeTest, RemovesTheFolderRecreatesItEmptyAndMakesItCurrent) {
 }
 
 TEST_F(DiskWipeTest, FindsTheFolderWhateverItsLetterCase) {
-    WriteFileBytes(archive + "abc_12345678.007/0001.txt", "old part");
+    WriteText(archive + "abc_12345678.007/0001.txt", "old part");
     auto record = Record(diskDir);
     EXPECT_EQ(Run(record), kResultDone);
     EXPECT_FALSE(fs::exists(archive + "abc_12345678.007/0001.txt"));
 }
 
 TEST_F(DiskWipeTest, FailedDeletionGives1AndLeavesTheCurrentDisk) {
-    WriteFileBytes(archive + "ABC_12345678.007", "a file where the folder should be");
+    WriteText(archive + "ABC_12345678.007", "a file where the folder should be");
     SetCurrentDisk(archive + "XYZ_00000001.001/", 1);
     auto record = Record(diskDir);
     EXPECT_EQ(Run(record), kResultFailed);
@@ -49,7 +49,7 @@ TEST_F(DiskWipeTest, FailedDeletionGives1AndLeavesTheCurrentDisk) {
 }
 
 TEST_F(DiskWipeTest, NotEnoughFreeSpaceGives2AfterTheDeletion) {
-    WriteFileBytes(diskDir + "0001.txt", "old part");
+    WriteText(diskDir + "0001.txt", "old part");
     SetCurrentDisk(archive + "XYZ_00000001.001/", 1);
     auto record = Record(diskDir);
     record.DiskSize = std::numeric_limits<std::int32_t>::max(); // 2.1e15 bytes, formed in 64 bits
@@ -62,9 +62,9 @@ TEST_F(DiskWipeTest, NotEnoughFreeSpaceGives2AfterTheDeletion) {
 // archive's own disk folder is removed.
 TEST_F(DiskWipeTest, NeverDeletesAnythingButTheDiskFolderInsideTheArchive) {
     const std::string outside = temp.dir() + "ABC_12345678.007/";
-    WriteFileBytes(outside + "keep.txt", "not the archive's");
-    WriteFileBytes(archive + "keep.txt", "the archive's own file");
-    WriteFileBytes(diskDir + "keep.txt", "disk 7");
+    WriteText(outside + "keep.txt", "not the archive's");
+    WriteText(archive + "keep.txt", "the archive's own file");
+    WriteText(diskDir + "keep.txt", "disk 7");
     const std::string cases[] = {
         outside,                          // right name, wrong place
         archive + "../ABC_12345678.007/", // climbs out of the archive

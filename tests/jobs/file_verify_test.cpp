@@ -51,7 +51,7 @@ TEST_F(FileVerifyTest, ChangedFileOrShortKeyFileIsAMismatch) {
     const std::string key = diskDir + "2012/02/25/0025.skt";
     WriteKeyedFile(text, "report 25", 4);
 
-    WriteFileBytes(text, "report 25, changed");
+    WriteText(text, "report 25, changed");
     auto changed = Record(25, {2012, 2, 25});
     EXPECT_EQ(Run(changed), kResultMismatch);
     EXPECT_EQ(changed.EncodedKey, PrinterKey(4)); // read before the comparison
@@ -69,7 +69,7 @@ TEST_F(FileVerifyTest, MissingFilesGive1) {
     EXPECT_EQ(Run(noData), kResultFailed);
     EXPECT_EQ(noData.CashRegister, "ABC_12345678");
 
-    WriteFileBytes(diskDir + "2012/02/25/0027.txt", "no key file");
+    WriteText(diskDir + "2012/02/25/0027.txt", "no key file");
     auto noKey = Record(27, {2012, 2, 25});
     EXPECT_EQ(Run(noKey), kResultFailed);
 

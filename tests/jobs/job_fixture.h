@@ -8,30 +8,18 @@
 #include "printer_number.h"
 #include "settings/TQor_Params_class.h"
 
-#include "temp_dir.h"
+#include "temp_settings.h"
+#include "text_files.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
 inline TSha1Digest Sha1Of(const std::string& bytes) {
     THashManager h;
     return h.HashBytes(bytes.data(), bytes.size());
-}
-
-inline std::string ReadFileBytes(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
 }
 
 // A printer key whose bytes differ per item, so a mix-up shows.
@@ -45,7 +33,7 @@ inline TKeyBlock PrinterKey(std::uint8_t tag) {
 // Writes a text file and a matching key file beside it (".txt" -> ".skt").
 inline void WriteKeyedFile(const std::filesystem::path& text, const std::string& bytes,
                            std::uint8_t keyTag = 1) {
-    WriteFileBytes(text, bytes);
+    WriteText(text, bytes);
     std::filesystem::path key = text;
     key.replace_extension(".skt");
     WriteKeyFile(key, PrinterKey(keyTag), EncodeDigest(Sha1Of(bytes), SharedCipher()));
@@ -61,20 +49,9 @@ inline TSha1Digest StoredDigest(const std::filesystem::path& key) {
 
 class JobTest : public ::testing::Test {
   protected:
-    JobTest() : params(MakeEnv(temp)) {
-        archive = temp.dir() + "archive/";
-        std::filesystem::create_directories(archive);
-        params.FArchiveDir = archive;
+    JobTest() : params(settings.Env()) {
+        archive = settings.ArchiveFolderText();
         diskDir = archive + "ABC_12345678.007/";
-    }
-
-    static TSettingsEnv MakeEnv(const TempDir& dir) {
-        TSettingsEnv env;
-        env.RegistryFile = dir.path() / "registry.reg";
-        env.ProgramFile = dir.path() / "brantovel";
-        env.AutostartDir = dir.path() / "autostart";
-        env.DefaultArchiveDir = dir.path() / "archive";
-        return env;
     }
 
     // Runs a job to its end and returns its Result.
@@ -84,7 +61,8 @@ class JobTest : public ::testing::Test {
         return LoadResult(record);
     }
 
-    TempDir temp;
+    TempSettings settings;
+    const TempDir& temp = settings.Folder();
     TQor_Params params;
     std::string archive;
     std::string diskDir;

@@ -15,7 +15,7 @@ class ReportKeyTest : public JobTest {
     }
     void ExpectKeyedAt(const std::string& text, const std::string& bytes,
                        const TthrReportSHA1Params& record) {
-        EXPECT_EQ(ReadFileBytes(text), bytes);
+        EXPECT_EQ(ReadText(text), bytes);
         const std::string key = text.substr(0, text.size() - 3) + "skt";
         const TKeyFileContents contents = ReadKeyFile(key, SharedCipher());
         EXPECT_EQ(contents.PrinterKey, PrinterKey(3));
@@ -26,8 +26,8 @@ class ReportKeyTest : public JobTest {
 
 TEST_F(ReportKeyTest, PartFileMovesIntoItsDatedFolderReplacingAReportOfThatNumber) {
     const std::string target = diskDir + "2012/02/25/0025.txt";
-    WriteFileBytes(target, "an older report 25");
-    WriteFileBytes(diskDir + "0025.txt", "report 25 as it arrived");
+    WriteText(target, "an older report 25");
+    WriteText(diskDir + "0025.txt", "report 25 as it arrived");
     params.fCurrentReportFile = diskDir + "0025.txt";
     params.fReportSendMode = true;
 
@@ -41,7 +41,7 @@ TEST_F(ReportKeyTest, PartFileMovesIntoItsDatedFolderReplacingAReportOfThatNumbe
 
 TEST_F(ReportKeyTest, RootReportIsKeyedWhereItLies) {
     const std::string root = archive + "ABC_12345678_0000.txt";
-    WriteFileBytes(root, "root report");
+    WriteText(root, "root report");
     params.fCurrentReportFile = root;
     params.fReportSendMode = true;
 
@@ -54,7 +54,7 @@ TEST_F(ReportKeyTest, RootReportIsKeyedWhereItLies) {
 
 TEST_F(ReportKeyTest, ReportCreatedInPlaceIsNotMoved) {
     const std::string placed = diskDir + "2012/02/25/0004.txt";
-    WriteFileBytes(placed, "mode 0 report");
+    WriteText(placed, "mode 0 report");
     params.fCurrentReportFile = placed;
     params.fReportSendMode = false;
     auto record = Record(4);
@@ -69,7 +69,7 @@ TEST_F(ReportKeyTest, ReportAlreadyAtItsTargetIsKeptWhenClosedAgain) {
     for (const char* current : {"2012/02/25/0025.txt", "2012/02/25/0025.TXT"}) {
         const std::string stored = diskDir + "2012/02/25/0025.txt";
         fs::remove_all(diskDir + "2012");
-        WriteFileBytes(stored, "report 25 after the restart");
+        WriteText(stored, "report 25 after the restart");
         params.fCurrentReportFile = diskDir + current;
         params.fReportSendMode = true;
 

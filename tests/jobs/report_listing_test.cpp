@@ -19,11 +19,11 @@ class ReportListingTest : public JobTest {
 TEST_F(ReportListingTest, TakesValidDatedReportsInTheRangeSortedWithoutRegardToCase) {
     for (const char* p : {"2012/02/25/0002.txt", "2012/02/25/0001.TXT", "2012/02/29/0003.txt",
                           "2012/03/01/0004.txt", "2011/12/31/0005.txt", "2013/01/01/0006.txt"})
-        WriteFileBytes(diskDir + p, "r");
+        WriteText(diskDir + p, "r");
     // Names that are not part of the tree.
     for (const char* p : {"1999/01/01/0007.txt", "2012/13/01/0008.txt", "2011/02/29/0009.txt",
                           "2012/02/25/00010.txt", "2012/02/25/0000.txt", "2012/02/25/notes.txt", "0011.txt"})
-        WriteFileBytes(diskDir + p, "r");
+        WriteText(diskDir + p, "r");
     fs::create_directories(diskDir + "2012/02/25/0012.txt"); // a folder, not a report
 
     EXPECT_EQ(List({2012, 1, 1}, {2012, 12, 31}),
@@ -37,7 +37,7 @@ TEST_F(ReportListingTest, TakesValidDatedReportsInTheRangeSortedWithoutRegardToC
 }
 
 TEST_F(ReportListingTest, FileSizeByNameIgnoresLetterCase) {
-    WriteFileBytes(diskDir + "2012/02/25/0001.TXT", "12345");
+    WriteText(diskDir + "2012/02/25/0001.TXT", "12345");
     EXPECT_EQ(FileSizeByName(diskDir + "2012/02/25/0001.txt"), 5);
     EXPECT_EQ(FileSizeByName(diskDir + "2012/02/25/0002.txt"), -1);
     EXPECT_EQ(FileSizeByName(diskDir + "2012/02/25/0000.txt"), -1);

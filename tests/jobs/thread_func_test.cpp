@@ -57,7 +57,7 @@ TEST_F(ThreadFuncTest, PollersSeeOutputsOnlyWithAFinalResult) {
     for (int n = 1; n <= 6; ++n)
         WriteKeyedFile(diskDir + "2012/02/25/000" + std::to_string(n) + ".txt",
                        "report " + std::to_string(n));
-    WriteFileBytes(diskDir + "0007.txt", "part file seven");
+    WriteText(diskDir + "0007.txt", "part file seven");
     params.fCurrentDiskDir = diskDir;
     params.fCurrentReportFile = diskDir + "0007.txt";
     params.fReportSendMode = true;

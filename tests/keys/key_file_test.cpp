@@ -2,12 +2,11 @@
 #include "archive/key_records.h"
 
 #include "temp_dir.h"
+#include "text_files.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -15,16 +14,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::uint8_t> ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 std::vector<std::string> Entries(const fs::path& folder) {
     std::vector<std::string> names;
@@ -61,7 +50,7 @@ TEST_F(KeyFileTest, KeyFileHoldsPrinterKeyAndEncodedDigestPlusFourZeros) {
     for (const std::string& contents :
          {std::string(), std::string("Raport dobowy\r\n"), std::string(5000, 'x')}) {
         const fs::path key = KeyData("0001", contents, OddPrinterKey());
-        const auto bytes = ReadAll(key);
+        const auto bytes = ReadBytes(key);
         ASSERT_EQ(bytes.size(), kKeyFileSize);
         EXPECT_TRUE(std::equal(bytes.begin(), bytes.begin() + 24, OddPrinterKey().begin()));
 
@@ -107,7 +96,7 @@ TEST_F(KeyFileTest, ShortKeyFileIsAMismatch) {
     const TSha1Digest digest = hash.HashText("report");
     const fs::path good = dir.path() / "good.skt";
     WriteKeyFile(good, OddPrinterKey(), EncodeDigest(digest, cipher));
-    const auto whole = ReadAll(good);
+    const auto whole = ReadBytes(good);
     for (std::size_t length : {0u, 10u, 24u, 47u}) {
         const fs::path cut = dir.path() / "cut.skt";
         WriteBytes(cut, std::vector<std::uint8_t>(whole.begin(), whole.begin() + length));
@@ -135,7 +124,7 @@ TEST_F(KeyFileTest, ReplacingLeavesExactlyTheNewFileAndNoTemporaryOnes) {
     std::vector<std::uint8_t> expected(printerKey.size() + encoded.size());
     std::copy(encoded.begin(), encoded.end(),
               std::copy(printerKey.begin(), printerKey.end(), expected.begin()));
-    EXPECT_EQ(ReadAll(key), expected);
+    EXPECT_EQ(ReadBytes(key), expected);
     EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{"0003.skt"});
 }
 

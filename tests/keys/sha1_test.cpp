@@ -1,11 +1,11 @@
 #include "archive/THashManager.h"
 
 #include "temp_dir.h"
+#include "text_files.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -21,11 +21,6 @@ std::string Hex(const TSha1Digest& d) {
         s += buf;
     }
     return s;
-}
-
-void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
 }
 
 struct Sha1Vector {
@@ -46,7 +41,7 @@ TEST(Sha1, FilesTextsAndBytesGiveThePublishedDigests) {
     THashManager hash;
     for (const auto& v : kVectors) {
         const auto file = dir.path() / "data.txt";
-        WriteFile(file, v.input);
+        WriteText(file, v.input);
         EXPECT_EQ(Hex(hash.HashFile(file)), v.digest) << v.input.size() << " bytes";
         EXPECT_EQ(Hex(hash.Digest()), v.digest);
         EXPECT_EQ(Hex(hash.HashBytes(v.input.data(), v.input.size())), v.digest);
@@ -61,7 +56,7 @@ TEST(Sha1, FileDigestIsRightAtEveryChunkBoundary) {
         std::string bytes(size, '\0');
         for (std::size_t i = 0; i < size; ++i)
             bytes[i] = static_cast<char>(i * 7 + i / 251);
-        WriteFile(dir.path() / "big.bin", bytes);
+        WriteText(dir.path() / "big.bin", bytes);
         const TSha1Digest fromFile = hash.HashFile(dir.path() / "big.bin");
         EXPECT_EQ(fromFile, hash.HashBytes(bytes.data(), bytes.size())) << size;
     }

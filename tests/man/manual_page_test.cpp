@@ -2,11 +2,10 @@
 // lists, and every option of each of its commands, is described on its page.
 #include "child_process.h"
 #include "temp_dir.h"
+#include "text_files.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -116,11 +115,6 @@ std::vector<std::string> MissingFromPage(const std::string& help,
     return missing;
 }
 
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 std::string HelpOf(const std::string& program, std::vector<std::string> args) {
     TempDir temp;
     args.push_back("--help");
@@ -180,7 +174,7 @@ TEST(ManualPage, DescribesEveryOptionOfTheProgramsHelp) {
         std::map<std::string, std::string> commandHelps;
         for (const auto& command : top.Commands)
             commandHelps[command] = HelpOf(c.program, {command});
-        const std::string page = ReadFile(std::filesystem::path(BRANTOVEL_BINARY_DIR) / "man" / c.page);
+        const std::string page = ReadText(std::filesystem::path(BRANTOVEL_BINARY_DIR) / "man" / c.page);
         ASSERT_FALSE(page.empty()) << "no manual page " << c.page;
         EXPECT_EQ(MissingFromPage(help, commandHelps, page), std::vector<std::string>{})
             << "options of --help missing from " << c.page;

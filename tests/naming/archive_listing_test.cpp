@@ -6,20 +6,15 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 
 #include "archive/case_insensitive_path.h"
 #include "common/user_interface.h"
 #include "temp_dir.h"
+#include "text_files.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-void Touch(const fs::path& p) {
-    fs::create_directories(p.parent_path());
-    std::ofstream(p) << "x";
-}
-
 std::vector<std::string> Sorted(std::vector<std::string> v) {
     std::sort(v.begin(), v.end());
     return v;
@@ -36,7 +31,7 @@ TEST(ArchiveListing, SelectsPartFilesAndDiskFolders) {
     const fs::path disk = tmp.path() / "ABC_12345678.007";
     for (const char* f : {"0003.txt", "9999.TXT", "x12345.txt", "notes 2011.txt", "etykieta_001.txt",
                           "0003.skt", ".0004.txt", "0005,txt", "0006.,xt"})
-        Touch(disk / f);
+        WriteText(disk / f, "x");
     fs::create_directories(disk / "2012");
 
     std::vector<std::string> list{"left over"};
@@ -52,7 +47,7 @@ TEST(ArchiveListing, SelectsPartFilesAndDiskFolders) {
     const fs::path root = tmp.path() / "root";
     for (const char* d : {"ABC_12345678.001", "XABC_12345678.0015", "abc_12345678.001", ".ABC_12345678.002"})
         fs::create_directories(root / d);
-    Touch(root / "DEF_12345678.003"); // a file, not a folder
+    WriteText(root / "DEF_12345678.003", "x"); // a file, not a folder
     ListFiles(root.string() + "/", "*.*", "[A-Z]{3}_[0-9]{8}\\.[0-9]{3}", true, list, kListFolders);
     EXPECT_EQ(Sorted(list), (std::vector<std::string>{"ABC_12345678.001", "XABC_12345678.0015"}));
 
@@ -88,7 +83,7 @@ TEST(ArchiveListing, MasksIgnoreCaseLikeWindows) {
 TEST(ArchiveListing, FindsNamesThatDifferOnlyInCase) {
     TempDir tmp;
     const std::string disk = tmp.dir() + "ABC_12345678.007/";
-    Touch(disk + "ETYKIETA_001.TXT");
+    WriteText(disk + "ETYKIETA_001.TXT", "x");
 
     EXPECT_EQ(ResolvePath(tmp.dir() + "abc_12345678.007/etykieta_001.txt"), disk + "ETYKIETA_001.TXT");
     EXPECT_TRUE(FileExistsCI(tmp.dir() + "abc_12345678.007/etykieta_001.txt"));
@@ -98,7 +93,7 @@ TEST(ArchiveListing, FindsNamesThatDifferOnlyInCase) {
     EXPECT_EQ(ResolvePath(tmp.dir() + "abc_12345678.007/2012/02/"), disk + "2012/02/");
 
     // An exact match wins over a name that differs in case.
-    Touch(disk + "etykieta_001.txt");
+    WriteText(disk + "etykieta_001.txt", "x");
     EXPECT_EQ(ResolvePath(disk + "etykieta_001.txt"), disk + "etykieta_001.txt");
 
     // Folders are created inside the existing folder, not beside it.

@@ -145,7 +145,7 @@ TEST_F(SettingsTest, ExpandableTextIsReadAsText) {
 }
 
 TEST_F(SettingsTest, AStoreThatCannotBeWrittenReadsDefaultsAndRefusesToSave) {
-    std::ofstream(tmp.path() / "plainfile") << "x";
+    WriteText(tmp.path() / "plainfile", "x");
     env.RegistryFile = tmp.path() / "plainfile" / "registry.reg";
     TQor_Params p(env);
     EXPECT_EQ(p.FFreeDiskSpace, 10);
@@ -246,7 +246,7 @@ TEST_F(SettingsTest, AutostartEntryIsWrittenWithTheExactPathAndRemovedOnlyByAnAd
 
     p.WriteParams(true);
     const fs::path entry = env.AutostartDir / "obel-zaltro-57du.desktop";
-    std::string text = ReadFile(entry);
+    std::string text = ReadText(entry);
     EXPECT_NE(text.find("\nName=OBEL Zaltro 57DU\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nExec=\"" + env.ProgramFile.string() + "\"\n"), std::string::npos) << text;
     EXPECT_NE(env.ProgramFile.string().find(' '), std::string::npos);
@@ -276,24 +276,22 @@ TEST_F(SettingsTest, AutostartExecQuotesTheProgramPathAndReadsBackPlain) {
     TAutostartFolder run(env.AutostartDir);
     for (const auto& c : cases) {
         run.WriteValue(kAutostartValueName, c.program);
-        const std::string text = ReadFile(env.AutostartDir / std::string(kAutostartFileName));
+        const std::string text = ReadText(env.AutostartDir / std::string(kAutostartFileName));
         EXPECT_NE(text.find("\nExec=" + c.exec + "\n"), std::string::npos) << c.program << "\n" << text;
         EXPECT_EQ(run.ReadValue(kAutostartValueName), c.program);
     }
 }
 
 TEST_F(SettingsTest, AutostartEntryIsFoundByItsNameIgnoringCase) {
-    std::filesystem::create_directories(env.AutostartDir);
-    std::ofstream(env.AutostartDir / "someone-else.desktop")
-        << "[Desktop Entry]\nName=Other\nExec=/bin/true\n";
+    WriteText(env.AutostartDir / "someone-else.desktop", "[Desktop Entry]\nName=Other\nExec=/bin/true\n");
     EXPECT_FALSE(TQor_Params(env).fAutoStart);
-    std::ofstream(env.AutostartDir / "zaltro.desktop") << "[Desktop Entry]\nName=obel zaltro 57du\nExec=x\n";
+    WriteText(env.AutostartDir / "zaltro.desktop", "[Desktop Entry]\nName=obel zaltro 57du\nExec=x\n");
     TQor_Params p(env);
     EXPECT_TRUE(p.fAutoStart);
     // Saving rewrites that entry rather than adding a second one; deleting removes it.
     p.WriteParams(true);
     EXPECT_FALSE(std::filesystem::exists(env.AutostartDir / "obel-zaltro-57du.desktop"));
-    EXPECT_NE(ReadFile(env.AutostartDir / "zaltro.desktop").find("Exec=\"" + env.ProgramFile.string()),
+    EXPECT_NE(ReadText(env.AutostartDir / "zaltro.desktop").find("Exec=\"" + env.ProgramFile.string()),
               std::string::npos);
     p.fAutoStart = false;
     p.WriteParams(true);

@@ -3,10 +3,9 @@
 // path with a space in it, the autostart folder and the default archive folder.
 #include "settings/TQor_Params_class.h"
 #include "temp_dir.h"
+#include "text_files.h"
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 class SettingsTest : public ::testing::Test {
@@ -18,23 +17,14 @@ class SettingsTest : public ::testing::Test {
         env.DefaultArchiveDir = tmp.path() / "my programs";
     }
 
-    void WriteHive(const std::string& body) {
-        std::filesystem::create_directories(env.RegistryFile.parent_path());
-        std::ofstream(env.RegistryFile, std::ios::binary) << body;
-    }
+    void WriteHive(const std::string& body) { WriteText(env.RegistryFile, body); }
     // A hive with the given lines below the settings key's `section`.
     void WriteSection(const std::string& section, const std::string& lines) {
         WriteHive(
             "Windows Registry Editor Version 5.00\n\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Kelvostra\\Quillmora\\" +
             section + "]\n" + lines + "\n");
     }
-    std::string ReadHive() const { return ReadFile(env.RegistryFile); }
-    static std::string ReadFile(const std::filesystem::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string ReadHive() const { return ReadText(env.RegistryFile); }
 
     TempDir tmp;
     TSettingsEnv env;

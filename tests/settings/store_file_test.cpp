@@ -84,7 +84,7 @@ TEST_F(SettingsTest, ALinkedFileStaysALinkAndItsTargetTakesTheSave) {
         p.WriteParams(false); // over an existing target as well
     }
     EXPECT_TRUE(fs::is_symlink(env.RegistryFile));
-    EXPECT_NE(ReadFile(kept).find("\"COM Port\"=\"/dev/ttyUSB4\""), std::string::npos) << ReadFile(kept);
+    EXPECT_NE(ReadText(kept).find("\"COM Port\"=\"/dev/ttyUSB4\""), std::string::npos) << ReadText(kept);
     TQor_Params back(env);
     EXPECT_EQ(back.FFreeDiskSpace, 33);
     for (const auto& entry : fs::directory_iterator(env.RegistryFile.parent_path()))

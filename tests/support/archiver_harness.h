@@ -10,9 +10,8 @@
 #include "link/TQor_Arhiver_class.h"
 #include "link_client.h"
 #include "session.h"
-#include "settings/TQor_Params_class.h"
 #include "sim_transport.h"
-#include "temp_dir.h"
+#include "temp_settings.h"
 
 #include <filesystem>
 #include <functional>
@@ -47,13 +46,9 @@ class ArchiverHarness {
 
     ArchiverHarness() : ArchiverHarness(Options{}) {}
     explicit ArchiverHarness(Options options) : options_(std::move(options)), line_(SimTransport::OpenPty()) {
-        std::filesystem::create_directories(ArchiveDir());
-        params_ = std::make_unique<TQor_Params>(TSettingsEnv{hive_.path() / "registry.reg",
-                                                             hive_.path() / "brantovel",
-                                                             hive_.path() / "autostart", ArchiveDir()});
+        params_ = std::make_unique<TQor_Params>(settings_.Env());
         {
             std::lock_guard lock(params_->SettingsLock);
-            params_->FArchiveDir = ArchiveDir().string() + "/";
             params_->fComPort = line_->PeerPath();
             params_->FFreeDiskSpace = options_.FreeDiskSpace;
             params_->WriteParams();
@@ -76,7 +71,7 @@ class ArchiverHarness {
     LinkClient& Link() { return *link_; }
     TQor_Arhiver& Archiver() { return *archiver_; }
     TQor_Params& Params() { return *params_; }
-    std::filesystem::path ArchiveDir() const { return archive_.path() / "archiwum"; }
+    std::filesystem::path ArchiveDir() const { return settings_.ArchiveDir(); }
 
     // The archiver's trace lines so far ("rx ..." / "tx ...") and its error texts.
     std::vector<std::string> TraceLines() const {
@@ -105,7 +100,7 @@ class ArchiverHarness {
     }
 
     Options options_;
-    TempDir archive_, hive_;
+    TempSettings settings_;
     std::unique_ptr<SimTransport> line_;
     std::unique_ptr<TQor_Params> params_;
     std::unique_ptr<LinkClient> link_;

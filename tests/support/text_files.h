@@ -1,10 +1,17 @@
 #pragma once
-// Small files of the tests' archives and cards, written and read whole.
+// The files of the tests' archives, cards and settings, written and read whole
+// and byte for byte (no line-end translation on any system).
+#include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
-// Writes `text` to `path`, creating the folders above it.
-void WriteText(const std::filesystem::path& path, const std::string& text);
+// Writes `bytes` to `path`, replacing the file and creating the folders above it.
+void WriteText(const std::filesystem::path& path, std::string_view bytes);
+void WriteBytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
 
 // The whole content of `path`; empty when it cannot be read.
 std::string ReadText(const std::filesystem::path& path);
+std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path);

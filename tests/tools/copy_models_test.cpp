@@ -12,7 +12,7 @@
 #include "platform/volumes.h"
 #include "recording_report_stream.h"
 #include "settings/TQor_Params_class.h"
-#include "temp_dir.h"
+#include "temp_settings.h"
 #include "text_files.h"
 
 namespace fs = std::filesystem;
@@ -39,17 +39,11 @@ class LoggingUi : public SilentUserInterface {
 
 class CopyToolsTest : public ::testing::Test {
   protected:
-    CopyToolsTest()
-        : params(TSettingsEnv{tmp.path() / "registry.reg", tmp.path() / "bin/brantovel",
-                              tmp.path() / "autostart", tmp.path() / "default"}) {
-        archive = tmp.path() / "archive";
-        fs::create_directories(archive);
-        std::lock_guard lock(params.SettingsLock);
-        params.FArchiveDir = archive.string() + "/";
-    }
-    TempDir tmp;
+    CopyToolsTest() : params(settings.Env()) {}
+    TempSettings settings;
+    const TempDir& tmp = settings.Folder();
     TQor_Params params;
-    fs::path archive;
+    const fs::path archive = settings.ArchiveDir();
     RecordingReportStream reportStream;
 };
 
