@@ -52,21 +52,21 @@ class TfrmArchiveViewer : public QWidget {
     // Prints the items, each from a new page under its heading and check result.
     static void PrintItems(QPrinter& printer, const std::vector<ArchiveItem>& items);
 
-    QTreeWidget* tvArchive;
-    QLabel* lbHeading;
-    QLabel* lbCheck;
-    QPlainTextEdit* mmText;
-    QLineEdit* edSearch;
-    QCheckBox* cbFrom;
-    QDateEdit* dtFrom;
-    QCheckBox* cbTo;
-    QDateEdit* dtTo;
-    QPushButton* btSearch; // "Szukaj" / "Przerwij"
-    QListWidget* lbxResults;
-    QLabel* lbStatus;
-    QPushButton* btRefresh; // "Odśwież"
-    QPushButton* btPrint;   // "Drukuj…"
-    QPushButton* btSavePdf; // "Zapisz PDF…"
+    QTreeWidget* tvArchive;  // printer -> disk -> year -> month -> day -> item
+    QLabel* lbHeading;       // what the shown item is
+    QLabel* lbCheck;         // its check against its key file, or "w toku"
+    QPlainTextEdit* mmText;  // the item's text, read-only, monospaced
+    QLineEdit* edSearch;     // the words searched for
+    QCheckBox* cbFrom;       // "od": the search starts at dtFrom
+    QDateEdit* dtFrom;       // the first day searched
+    QCheckBox* cbTo;         // "do": the search ends at dtTo
+    QDateEdit* dtTo;         // the last day searched
+    QPushButton* btSearch;   // "Szukaj" / "Przerwij"
+    QListWidget* lbxResults; // the lines found, each opening its item
+    QLabel* lbStatus;        // how many items the archive or the search holds
+    QPushButton* btRefresh;  // "Odśwież"
+    QPushButton* btPrint;    // "Drukuj…"
+    QPushButton* btSavePdf;  // "Zapisz PDF…"
 
   signals:
     void searchFinished();

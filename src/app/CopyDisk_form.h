@@ -38,16 +38,16 @@ class TfrmCopyDisk : public QDialog {
 
     const TCopyDiskModel& Model() const { return fModel; }
 
-    QComboBox* cbxFiscalDevice;
-    QComboBox* cbxDisc;
-    QLineEdit* edDo;
-    QPushButton* Button1; // "Ok"
-    QPushButton* Button2; // "Anuluj"
-    QPushButton* BitBtn1; // "Pomoc"
-    QLabel* Label1;
-    QLabel* Label2;
-    QLabel* Label3;
-    QToolButton* SpeedButton1; // "..."
+    QComboBox* cbxFiscalDevice; // the printer, "ABC 12345678"
+    QComboBox* cbxDisc;         // its disk number, "007"
+    QLineEdit* edDo;            // the target drive or folder
+    QPushButton* Button1;       // "Ok": starts the copy
+    QPushButton* Button2;       // "Anuluj"
+    QPushButton* BitBtn1;       // "Pomoc"
+    QLabel* Label1;             // "Do:", above edDo
+    QLabel* Label2;             // "Numer unikatowy drukarki:", above cbxFiscalDevice
+    QLabel* Label3;             // "Numer nośnika danych:", above cbxDisc
+    QToolButton* SpeedButton1;  // "...": browses for the target
 
   signals:
     // "Pomoc": the help topic of this dialog (context 4).

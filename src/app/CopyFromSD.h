@@ -33,12 +33,12 @@ class TfrmCopyFromSD : public QDialog {
 
     const TCopyFromSDModel& Model() const { return fModel; }
 
-    QComboBox* cbxDrives;
-    QPushButton* BitBtn1; // "Odśwież"
-    QPushButton* BitBtn2; // "Kopiuj"
+    QComboBox* cbxDrives; // the removable volumes, by mount point
+    QPushButton* BitBtn1; // "Odśwież": lists the volumes again
+    QPushButton* BitBtn2; // "Kopiuj": enabled only for a card that passed every check
     QPushButton* BitBtn3; // "Pomoc"
-    QLabel* Label1;
-    QLabel* lbSize;
+    QLabel* Label1;       // "Nośnik:", left of cbxDrives
+    QLabel* lbSize;       // the card's details, or why it cannot be copied
 
   signals:
     // "Pomoc": the help topic of this dialog (context 5).

@@ -29,12 +29,12 @@ class TAboutBox : public QDialog {
     // Shows a new about box modally (the "Informacje" menu item).
     static void ShowModal(QWidget* parent = nullptr);
 
-    QLabel* ProgramIcon;
-    QLabel* ProductName;
-    QLabel* Version;
-    QLabel* Copyright;
-    QLabel* Comments;
-    QPushButton* OKButton;
+    QLabel* ProgramIcon;   // the 48 x 48 picture: a grey drive with a clock
+    QLabel* ProductName;   // "Program archiwizujący do drukarki fiskalnej OBEL-ZALTRO 57DU"
+    QLabel* Version;       // the version text, in bold
+    QLabel* Copyright;     // kCopyrightLine
+    QLabel* Comments;      // kWebAddress, as a link that opens it
+    QPushButton* OKButton; // "Zamknij"
 
   private:
     void FormCreate();
