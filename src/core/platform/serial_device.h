@@ -2,10 +2,7 @@
 // A serial device opened for the link: exclusive, raw 8N1, no flow control,
 // DTR and RTS inactive, non-blocking. The port object (TComPort) builds its
 // behaviour on top; this layer only speaks to the operating system.
-#include <cstdint>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -65,15 +62,10 @@ class SerialDevice {
     bool ProbeHangup();
 
   private:
-    SerialDevice(int fd, int stopFd);
-    void MarkHungUp();
-
-    int fd_;
-    int stopFd_;
-    mutable std::mutex heldMutex_;
-    std::optional<std::uint8_t> held_; // a byte taken by ProbeHangup
-    bool hungUp_ = false;
-    // The Windows backend's overlapped I/O state (fd_ and stopFd_ are unused there).
-    struct OsState;
-    std::shared_ptr<OsState> os_;
+    // The open device with what its waits and reads need, defined by each
+    // backend: posix/serial_device.cpp (a descriptor and a stop eventfd),
+    // win32/serial_device.cpp (an overlapped handle and a stop event).
+    struct State;
+    explicit SerialDevice(std::unique_ptr<State> state);
+    std::unique_ptr<State> state_;
 };

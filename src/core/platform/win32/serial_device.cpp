@@ -40,15 +40,20 @@ struct OverlappedOp {
 
 } // namespace
 
-struct SerialDevice::OsState {
+struct SerialDevice::State {
     HANDLE Port = INVALID_HANDLE_VALUE;
     HANDLE Stop = nullptr; // manual-reset: set once, for good
     OverlappedOp WaitOp, ReadOp, WriteOp;
     std::mutex ReadMutex, WriteMutex;
     bool WaitPending = false; // a WaitCommEvent started and not yet collected (event thread only)
     DWORD WaitMask = 0;
+    mutable std::mutex HungUpMutex;
+    bool HungUp = false;
 
-    ~OsState() {
+    State() = default;
+    State(const State&) = delete;
+    State& operator=(const State&) = delete;
+    ~State() {
         if (Port != INVALID_HANDLE_VALUE) {
             // Ends a comm-event wait still pending, which a cancel does not
             // do everywhere; then the handle may go.
@@ -61,6 +66,11 @@ struct SerialDevice::OsState {
             ::CloseHandle(Port);
         }
         if (Stop) ::CloseHandle(Stop);
+    }
+
+    void MarkHungUp() {
+        std::lock_guard lock(HungUpMutex);
+        HungUp = true;
     }
 
     bool Stopped() const { return ::WaitForSingleObject(Stop, 0) == WAIT_OBJECT_0; }
@@ -80,7 +90,7 @@ SerialDeviceError::SerialDeviceError(SerialOp op, int osError)
                          Win32ErrorText(static_cast<DWORD>(osError))),
       Op(op), OsError(osError) {}
 
-SerialDevice::SerialDevice(int fd, int stopFd) : fd_(fd), stopFd_(stopFd) {}
+SerialDevice::SerialDevice(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
 SerialDevice::~SerialDevice() = default;
 
@@ -88,7 +98,7 @@ std::unique_ptr<SerialDevice> SerialDevice::OpenExclusive(const std::string& pat
     // A plain name such as COM3 becomes \\.\COM3, the only form that also
     // reaches COM10 and beyond.
     const std::string device = path.rfind("\\\\", 0) == 0 ? path : "\\\\.\\" + path;
-    auto os = std::make_shared<OsState>();
+    auto os = std::make_unique<State>();
     os->Stop = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (!os->Stop || !os->WaitOp.Ov.hEvent || !os->ReadOp.Ov.hEvent || !os->WriteOp.Ov.hEvent)
         throw SerialDeviceError(SerialOp::Open, static_cast<int>(::GetLastError()));
@@ -109,15 +119,13 @@ std::unique_ptr<SerialDevice> SerialDevice::OpenExclusive(const std::string& pat
         throw SerialDeviceError(SerialOp::Open, static_cast<int>(::GetLastError()));
     if (!::SetCommMask(os->Port, EV_RXCHAR))
         throw SerialDeviceError(SerialOp::Open, static_cast<int>(::GetLastError()));
-    std::unique_ptr<SerialDevice> result(new SerialDevice(-1, -1));
-    result->os_ = std::move(os);
-    return result;
+    return std::unique_ptr<SerialDevice>(new SerialDevice(std::move(os)));
 }
 
 bool SerialDevice::ApplyLineSettings(int baud) {
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
-    if (!::GetCommState(os_->Port, &dcb)) return false;
+    if (!::GetCommState(state_->Port, &dcb)) return false;
     dcb.BaudRate = static_cast<DWORD>(baud);
     dcb.ByteSize = 8;
     dcb.Parity = NOPARITY;
@@ -140,29 +148,29 @@ bool SerialDevice::ApplyLineSettings(int baud) {
     dcb.XonChar = 0x11;
     dcb.XoffChar = 0x13;
     dcb.EvtChar = 0;
-    if (::SetCommState(os_->Port, &dcb)) return true;
+    if (::SetCommState(state_->Port, &dcb)) return true;
     // Refused (an unsupported speed): the previous line settings stay as they were.
     return false;
 }
 
 int SerialDevice::InputCount() {
     DWORD count = 0;
-    if (!os_->QueueCount(count))
+    if (!state_->QueueCount(count))
         throw SerialDeviceError(SerialOp::InputCount, static_cast<int>(::GetLastError()));
     return static_cast<int>(count);
 }
 
 int SerialDevice::ReadAvailable(void* buffer, int count) {
     if (count <= 0) return 0;
-    std::lock_guard lock(os_->ReadMutex);
-    OVERLAPPED* ov = os_->ReadOp.Start();
+    std::lock_guard lock(state_->ReadMutex);
+    OVERLAPPED* ov = state_->ReadOp.Start();
     DWORD got = 0;
     // With the read time-outs in force the read completes at once with what waits.
-    if (!::ReadFile(os_->Port, buffer, static_cast<DWORD>(count), &got, ov)) {
+    if (!::ReadFile(state_->Port, buffer, static_cast<DWORD>(count), &got, ov)) {
         const DWORD error = ::GetLastError();
-        if (error != ERROR_IO_PENDING || !::GetOverlappedResult(os_->Port, ov, &got, TRUE)) {
+        if (error != ERROR_IO_PENDING || !::GetOverlappedResult(state_->Port, ov, &got, TRUE)) {
             const DWORD failure = error != ERROR_IO_PENDING ? error : ::GetLastError();
-            MarkHungUp();
+            state_->MarkHungUp();
             throw SerialDeviceError(SerialOp::Read, static_cast<int>(failure));
         }
     }
@@ -171,20 +179,20 @@ int SerialDevice::ReadAvailable(void* buffer, int count) {
 
 int SerialDevice::Write(const void* buffer, int count) {
     if (count <= 0) return 0;
-    std::lock_guard lock(os_->WriteMutex);
-    if (os_->Stopped()) throw SerialDeviceError(SerialOp::Write, ERROR_OPERATION_ABORTED);
-    OVERLAPPED* ov = os_->WriteOp.Start();
+    std::lock_guard lock(state_->WriteMutex);
+    if (state_->Stopped()) throw SerialDeviceError(SerialOp::Write, ERROR_OPERATION_ABORTED);
+    OVERLAPPED* ov = state_->WriteOp.Start();
     DWORD written = 0;
-    if (::WriteFile(os_->Port, buffer, static_cast<DWORD>(count), &written, ov))
+    if (::WriteFile(state_->Port, buffer, static_cast<DWORD>(count), &written, ov))
         return static_cast<int>(written);
     DWORD error = ::GetLastError();
     if (error != ERROR_IO_PENDING) throw SerialDeviceError(SerialOp::Write, static_cast<int>(error));
     // The driver ends the write by the write time-outs; a stop request ends
     // it at once.
-    const HANDLE waits[] = {ov->hEvent, os_->Stop};
+    const HANDLE waits[] = {ov->hEvent, state_->Stop};
     const DWORD woke = ::WaitForMultipleObjects(2, waits, FALSE, INFINITE);
-    if (woke != WAIT_OBJECT_0) ::PurgeComm(os_->Port, PURGE_TXABORT | PURGE_TXCLEAR);
-    if (!::GetOverlappedResult(os_->Port, ov, &written, TRUE))
+    if (woke != WAIT_OBJECT_0) ::PurgeComm(state_->Port, PURGE_TXABORT | PURGE_TXCLEAR);
+    if (!::GetOverlappedResult(state_->Port, ov, &written, TRUE))
         throw SerialDeviceError(SerialOp::Write, static_cast<int>(::GetLastError()));
     if (woke != WAIT_OBJECT_0 && written < static_cast<DWORD>(count))
         throw SerialDeviceError(SerialOp::Write, ERROR_OPERATION_ABORTED);
@@ -194,12 +202,12 @@ int SerialDevice::Write(const void* buffer, int count) {
 void SerialDevice::Purge(bool input, bool output) {
     DWORD flags = (input ? PURGE_RXCLEAR : 0) | (output ? PURGE_TXCLEAR : 0);
     if (flags == 0) return;
-    if (!::PurgeComm(os_->Port, flags))
+    if (!::PurgeComm(state_->Port, flags))
         throw SerialDeviceError(SerialOp::Purge, static_cast<int>(::GetLastError()));
 }
 
 SerialWait SerialDevice::WaitEvent(bool bytes) {
-    OsState& os = *os_;
+    State& os = *state_;
     for (;;) {
         if (os.Stopped()) break;
         if (!os.WaitPending) {
@@ -216,7 +224,7 @@ SerialWait SerialDevice::WaitEvent(bool bytes) {
                 // ends every wait so. Look at the queue, then wait again.
                 DWORD count = 0;
                 if (!os.QueueCount(count)) {
-                    MarkHungUp();
+                    state_->MarkHungUp();
                     return SerialWait::HungUp;
                 }
                 if (bytes && count > 0) return SerialWait::Readable;
@@ -228,7 +236,7 @@ SerialWait SerialDevice::WaitEvent(bool bytes) {
         // (also those that came before the wait started) wake the caller.
         DWORD count = 0;
         if (!os.QueueCount(count)) {
-            MarkHungUp();
+            state_->MarkHungUp();
             return SerialWait::HungUp;
         }
         if (bytes && count > 0) return SerialWait::Readable;
@@ -245,7 +253,7 @@ SerialWait SerialDevice::WaitEvent(bool bytes) {
             // again", after a short pause so that a driver that aborts every
             // wait is not asked in a busy loop.
             if (!os.QueueCount(count)) {
-                MarkHungUp();
+                state_->MarkHungUp();
                 return SerialWait::HungUp;
             }
             if (bytes && count > 0) return SerialWait::Readable;
@@ -262,25 +270,20 @@ SerialWait SerialDevice::WaitEvent(bool bytes) {
 }
 
 void SerialDevice::RequestStop() {
-    ::SetEvent(os_->Stop);
+    ::SetEvent(state_->Stop);
     // Cancelling a pending WaitCommEvent does not work on every driver;
     // clearing the event mask ends it everywhere.
-    ::SetCommMask(os_->Port, 0);
+    ::SetCommMask(state_->Port, 0);
 }
 
 bool SerialDevice::HungUp() const {
-    std::lock_guard lock(heldMutex_);
-    return hungUp_;
+    std::lock_guard lock(state_->HungUpMutex);
+    return state_->HungUp;
 }
 
 bool SerialDevice::ProbeHangup() {
     DWORD count = 0;
-    if (os_->QueueCount(count)) return false;
-    MarkHungUp();
+    if (state_->QueueCount(count)) return false;
+    state_->MarkHungUp();
     return true;
-}
-
-void SerialDevice::MarkHungUp() {
-    std::lock_guard lock(heldMutex_);
-    hungUp_ = true;
 }
