@@ -10,8 +10,8 @@
 #include "bench_main.h"
 #include "common/deadline.h"
 #include "link_client.h"
+#include "platform/priority.h"
 #include "platform/raw_terminal.h"
-#include "platform/thread_priority.h"
 #include "request_builder.h"
 #include "sim_transport.h"
 
@@ -40,11 +40,11 @@ namespace linkbench {
 
 using Clock = std::chrono::steady_clock;
 
-// The niceness the archiver's port event thread asks for (its highest thread
+// The priority the archiver's port event thread asks for (its highest thread
 // priority). The echo thread and the printer's end of both lines run with it
 // too, so that the figures show the PC's side and not the other programs that
-// share the machine (where the system does not allow it, all stay at 0).
-inline constexpr int kLinkNiceness = -10;
+// share the machine (where the system does not allow it, all stay as they are).
+inline constexpr ThreadPriority kLinkPriority = ThreadPriority::Highest;
 
 // Keeps the whole process - the printer's end, the echo threads and every
 // thread of the archiver, which inherit it - on one CPU. Whether a wake-up
@@ -67,13 +67,13 @@ inline int PinToOneCpu() {
     return sched_setaffinity(0, sizeof one, &one) == 0 ? cpu : -1;
 }
 
-// Runs the calling thread (the printer's end) at kLinkNiceness while it lives.
+// Runs the calling thread (the printer's end) at kLinkPriority while it lives.
 // Made after the archiver is built, so that the archiver's own threads keep the
 // priorities they ask for themselves.
 class PrinterPriority {
   public:
-    PrinterPriority() { SetCurrentThreadNiceness(kLinkNiceness); }
-    ~PrinterPriority() { SetCurrentThreadNiceness(0); }
+    PrinterPriority() { SetCurrentThreadPriority(kLinkPriority); }
+    ~PrinterPriority() { SetCurrentThreadPriority(ThreadPriority::Normal); }
     PrinterPriority(const PrinterPriority&) = delete;
     PrinterPriority& operator=(const PrinterPriority&) = delete;
 };
@@ -105,7 +105,7 @@ class EchoPeer {
 
   private:
     void Run() {
-        SetCurrentThreadNiceness(kLinkNiceness);
+        SetCurrentThreadPriority(kLinkPriority);
         std::vector<std::uint8_t> in(requestSize_ + 1024);
         std::size_t got = 0;
         for (;;) {

@@ -5,7 +5,7 @@
 #include "CopyFromSD.h"
 #include "help_files.h"
 #include "link/link_speeds.h"
-#include "platform/thread_priority.h"
+#include "platform/priority.h"
 #include "platform/volumes.h"
 #include "qt_user_interface.h"
 #include "sdabout.h"
@@ -23,11 +23,6 @@
 #include <iostream>
 #include <iterator>
 #include <string>
-
-namespace {
-// How far the process is raised ("high priority"); refused without the right.
-constexpr int kHighPriorityNiceness = -10;
-} // namespace
 
 TfrmMain::TfrmMain(TfrmMainSetup setup, QObject* parent) : QObject(parent) {
     setObjectName(QStringLiteral("Telvorin"));
@@ -143,7 +138,7 @@ void TfrmMain::FormCreate(TfrmMainSetup& setup) {
     // 1. Title and tray hint.
     trayIcon->setToolTip(ApplicationTitle());
     // 2. High priority, where the system allows it (threads started later inherit it).
-    SetCurrentThreadNiceness(kHighPriorityNiceness);
+    RaiseProcessPriority();
     // 8 (early, so that an error below leaves them hidden too).
     est1->setVisible(false);
     est1->setEnabled(false);

@@ -3,7 +3,7 @@
 #include "archive/archive_lock.h"
 #include "common/text.h"
 #include "link/link_speeds.h"
-#include "platform/thread_priority.h"
+#include "platform/priority.h"
 
 #include <sstream>
 #include <vector>
@@ -28,7 +28,8 @@ TArchiverHost::~TArchiverHost() {
 }
 
 void TArchiverHost::Start(TArchiverHostSetup& setup, UserInterface& ui) {
-    // Threads started later (the port's, the jobs') inherit the priority.
+    // Where the system allows it; threads started later (the port's, the
+    // jobs') run at the process's priority too.
     if (setup.HighPriority) RaiseProcessPriority();
     std::string archiveDir;
     try {

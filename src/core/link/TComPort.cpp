@@ -2,9 +2,9 @@
 // arriving bytes.
 #include "link/TComPort.h"
 
+#include "platform/priority.h"
 #include "platform/serial_device.h"
 #include "platform/system_thread.h"
-#include "platform/thread_priority.h"
 
 #include <atomic>
 #include <cerrno>
@@ -46,24 +46,24 @@ int ComErrorCode(SerialOp op) {
     return 0;
 }
 
-int Niceness(TThreadPriority priority) {
+ThreadPriority PlatformPriority(TThreadPriority priority) {
     switch (priority) {
     case TThreadPriority::tpIdle:
-        return 19;
+        return ThreadPriority::Idle;
     case TThreadPriority::tpLowest:
-        return 10;
+        return ThreadPriority::Lowest;
     case TThreadPriority::tpLower:
-        return 5;
+        return ThreadPriority::BelowNormal;
     case TThreadPriority::tpNormal:
-        return 0;
+        return ThreadPriority::Normal;
     case TThreadPriority::tpHigher:
-        return -5;
+        return ThreadPriority::AboveNormal;
     case TThreadPriority::tpHighest:
-        return -10;
+        return ThreadPriority::Highest;
     case TThreadPriority::tpTimeCritical:
-        return -20;
+        return ThreadPriority::TimeCritical;
     }
-    return 0;
+    return ThreadPriority::Normal;
 }
 
 void JoinAll(std::vector<std::shared_ptr<TComPortSession>>& sessions) {
@@ -132,7 +132,7 @@ void TComPort::Open() {
     session_ = session;
     TThreadPriority priority = priority_;
     session->thread = SystemThread([this, session, priority] {
-        if (priority != TThreadPriority::tpNormal) SetCurrentThreadNiceness(Niceness(priority));
+        if (priority != TThreadPriority::tpNormal) SetCurrentThreadPriority(PlatformPriority(priority));
         EventLoop(session);
     });
 }
