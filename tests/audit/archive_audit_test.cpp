@@ -3,6 +3,7 @@
 #include "archive/archive_audit.h"
 #include "archive/key_files.h"
 
+#include "capabilities.h"
 #include "temp_dir.h"
 #include "text_files.h"
 
@@ -305,6 +306,7 @@ CliRun RunCli(const std::string& arguments) {
 }
 
 TEST_F(AuditTest, CommandLineExitStatusTellsTheOutcome) {
+    if (!HasPosixShell()) GTEST_SKIP() << "needs a POSIX shell to run the program";
     const std::string folder = "'" + dir.path().string() + "'";
 
     CliRun good = RunCli("verify " + folder);

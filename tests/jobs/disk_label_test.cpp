@@ -1,4 +1,5 @@
 // Job 2: the disk label file and its key file.
+#include "capabilities.h"
 #include "job_fixture.h"
 
 #include "common/text.h"
@@ -41,6 +42,8 @@ TEST_F(DiskLabelTest, WritesTheTextInTheAnsiCodePageAndAKeyOfThoseBytes) {
 }
 
 TEST_F(DiskLabelTest, ReplacesALabelStoredUnderAnotherLetterCase) {
+    if (!FileNamesAreCaseSensitive(temp.path()))
+        GTEST_SKIP() << "needs file names that differ by letter case";
     WriteKeyedFile(diskDir + "ETYKIETA_003.TXT", "old label");
     TthrDiskLabelParams record;
     record.FileName = "etykieta_003.txt";

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "archive/case_insensitive_path.h"
+#include "capabilities.h"
 #include "common/user_interface.h"
 #include "temp_dir.h"
 #include "text_files.h"
@@ -82,6 +83,7 @@ TEST(ArchiveListing, MasksIgnoreCaseLikeWindows) {
 
 TEST(ArchiveListing, FindsNamesThatDifferOnlyInCase) {
     TempDir tmp;
+    if (!FileNamesAreCaseSensitive(tmp.path())) GTEST_SKIP() << "needs file names that differ by letter case";
     const std::string disk = tmp.dir() + "ABC_12345678.007/";
     WriteText(disk + "ETYKIETA_001.TXT", "x");
 

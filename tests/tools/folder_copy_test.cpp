@@ -7,13 +7,13 @@
 #include <functional>
 #include <vector>
 
-#ifndef _WIN32
+#ifdef __linux__
 #include <signal.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
+#include "capabilities.h"
 #include "common/user_interface.h"
 #include "platform/file_copy.h"
 #include "platform/volumes.h"
@@ -71,6 +71,7 @@ class CopyDiskFolderTest : public ::testing::Test {
 };
 
 TEST_F(CopyDiskFolderTest, LeavesPartFilesOutCreatesTargetAndCopiesTheTree) {
+    if (!NarrowFileNamesAreUtf8()) GTEST_SKIP() << "needs UTF-8 file names (\"żółw 2011.txt\")";
     RecordingUi ui;
     ASSERT_TRUE(Copy(Source(), target, ui)) << ui.errors;
     EXPECT_EQ(ui.errors, "");
@@ -94,6 +95,7 @@ TEST_F(CopyDiskFolderTest, LeavesPartFilesOutCreatesTargetAndCopiesTheTree) {
 }
 
 TEST_F(CopyDiskFolderTest, LeavesOutTheTemporaryFilesOfWritesACrashCutOff) {
+    if (!NarrowFileNamesAreUtf8()) GTEST_SKIP() << "needs UTF-8 file names (\"żółw skt\")";
     const char* leftovers[] = {"etykieta_001.skt.0123456789abcdef12.tmp",
                                "2012/02/25/0025.skt.fedcba98765432100.tmp"};
     for (const char* name : leftovers)
@@ -121,6 +123,7 @@ TEST_F(CopyDiskFolderTest, SecondCopyReplacesTheFirstInsteadOfNesting) {
 }
 
 TEST_F(CopyDiskFolderTest, FoldersAreFoundWhateverTheLetterCaseGiven) {
+    if (!FileNamesAreCaseSensitive(tmp.path())) GTEST_SKIP() << "needs file names that differ by letter case";
     // The target exists already, written in other letters: the copy goes into
     // it rather than into a second folder beside it, and replaces the earlier copy.
     fs::create_directories(target);
@@ -197,6 +200,7 @@ TEST_F(CopyDiskFolderTest, AFailedCopyLeavesTheEarlierCopyWhole) {
 // Nothing but folders and regular files is copied, and the copy says which
 // entry stopped it.
 TEST_F(CopyDiskFolderTest, RefusesLinksAndSpecialFiles) {
+    if (!CanLinkFolders(tmp.path())) GTEST_SKIP() << "needs symbolic links to folders";
     const fs::path outside = tmp.path() / "outside";
     WriteText(outside / "secret", "not for the archive");
     struct Case {
@@ -208,9 +212,7 @@ TEST_F(CopyDiskFolderTest, RefusesLinksAndSpecialFiles) {
         {"folder link", "2024", [&](const fs::path& p) { fs::create_directory_symlink(outside, p); }},
         {"file link", "2012/02/25/0026.txt",
          [&](const fs::path& p) { fs::create_symlink(outside / "secret", p); }},
-#ifndef _WIN32
-        {"fifo", "2012/02/25/0027.txt", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
-#endif
+        {"fifo", "2012/02/25/0027.txt", [](const fs::path& p) { ASSERT_TRUE(MakeFifo(p)); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -337,6 +339,7 @@ TEST(CopyDiskFolderDriveRoot, IsTheMountPointOfTheSource) {
 }
 
 TEST(MountPoints, LongestMountedParentWithEscapesUndone) {
+    if (!HasProcFileSystem()) GTEST_SKIP() << "needs Linux's mount table (/proc/self/mountinfo)";
     const std::string table = "22 1 8:2 / / rw,relatime shared:1 - ext4 /dev/sda2 rw\n"
                               "40 22 0:30 / /media rw - tmpfs tmpfs rw\n"
                               "41 40 8:17 / /media/shop/MY\\040CARD rw - vfat /dev/sdb1 rw\n"
@@ -357,12 +360,11 @@ TEST(MountPoints, LongestMountedParentWithEscapesUndone) {
     ASSERT_EQ(entries.size(), 4u);
     EXPECT_EQ(entries[2].Major, 8u);
     EXPECT_EQ(entries[2].Minor, 17u);
-#ifdef __linux__
     EXPECT_EQ(MountPointOf("/proc/self/fd"), "/proc");
-#endif
 }
 
 TEST(FolderHelpers, CopiesFileBytesWhateverTheFileReportsAsItsSize) {
+    if (!HasProcFileSystem()) GTEST_SKIP() << "needs /proc, whose files report no size";
     TempDir tmp;
     WriteText(tmp.path() / "a.txt", std::string(300'000, 'x'));
     EXPECT_EQ(CopyRegularFile(tmp.dir() + "a.txt", tmp.dir() + "b.txt"), 300'000u);
@@ -370,11 +372,9 @@ TEST(FolderHelpers, CopiesFileBytesWhateverTheFileReportsAsItsSize) {
     WriteText(tmp.path() / "empty.txt", "");
     EXPECT_EQ(CopyRegularFile(tmp.dir() + "empty.txt", tmp.dir() + "b.txt"), 0u); // replaces
     EXPECT_EQ(fs::file_size(tmp.path() / "b.txt"), 0u);
-#ifdef __linux__
     // A /proc file reports no size but has content.
     EXPECT_GT(CopyRegularFile("/proc/self/status", tmp.dir() + "status"), 0u);
     EXPECT_NE(ReadText(tmp.path() / "status").find("Name:"), std::string::npos);
-#endif
     EXPECT_THROW(CopyRegularFile(tmp.dir() + "missing", tmp.dir() + "c"), std::system_error);
     EXPECT_THROW(CopyRegularFile(tmp.dir(), tmp.dir() + "c"), std::system_error); // a folder
 }
@@ -415,6 +415,7 @@ TEST(FolderHelpers, DeleteAndCopy) {
 // source, so it counts as inside.
 TEST(FolderHelpers, SameOrInsideRefusesWhatCannotBeResolved) {
     TempDir tmp;
+    if (!CanLinkFolders(tmp.path())) GTEST_SKIP() << "needs symbolic links to folders";
     fs::create_directories(tmp.path() / "a/x");
     fs::create_directories(tmp.path() / "b");
     fs::create_directory_symlink("ring2", tmp.path() / "ring1");
