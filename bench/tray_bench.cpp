@@ -100,7 +100,7 @@ void BM_StateEventToIcon(benchmark::State& state) {
                       home.path() / "archive"};
     setup.Archiver.WatchDevices = false;
     TfrmMain form(std::move(setup));
-    TQor_ArhiverOptions events = form.BindEvents({});
+    TArchiverHostEvents events = form.BindEvents({});
     EventThread eventThread;
     QObject receiver;
 

@@ -4,8 +4,6 @@
 #include "CopyDisk_form.h"
 #include "CopyFromSD.h"
 #include "help_files.h"
-#include "link/link_speeds.h"
-#include "platform/priority.h"
 #include "platform/volumes.h"
 #include "qt_user_interface.h"
 #include "sdabout.h"
@@ -19,7 +17,6 @@
 #include <QMenu>
 #include <QPointer>
 
-#include <filesystem>
 #include <iostream>
 #include <iterator>
 #include <string>
@@ -46,10 +43,7 @@ TfrmMain::TfrmMain(TfrmMainSetup setup, QObject* parent) : QObject(parent) {
 
 TfrmMain::~TfrmMain() {
     delete fViewer; // it reads through the settings object
-    // The archiver first (its port and threads end), then the settings object.
-    fArch.reset();
-    fArchiveLock.reset();
-    fParams.reset();
+    fHost.reset();  // the archiver first (its port and threads end), then the settings object
     delete trayPopup;
 }
 
@@ -73,9 +67,9 @@ void TfrmMain::BuildMenu() {
     fSpeedGroup = new QActionGroup(this);
     fSpeedGroup->setExclusive(true);
     QAction** speeds[] = {&mm_9600, &mm_19200, &mm_38400, &mm_57600, &mm_115200};
-    static_assert(std::size(speeds) == kLinkSpeedCount);
-    for (int tag = 0; tag < static_cast<int>(kLinkSpeedCount); ++tag) {
-        const std::string caption = std::to_string(BaudRateValue(kLinkSpeeds[tag]));
+    static_assert(std::size(speeds) == TArchiverHost::SpeedCount());
+    for (int tag = 0; tag < TArchiverHost::SpeedCount(); ++tag) {
+        const std::string caption = TArchiverHost::SpeedName(tag);
         QAction* a = item(mm_BaudRate, ("mm_" + caption).c_str(), QString::fromStdString(caption));
         a->setCheckable(true);
         a->setData(tag);
@@ -112,84 +106,63 @@ void TfrmMain::BuildMenu() {
     connect(mm_Close, &QAction::triggered, this, &TfrmMain::mm_CloseClick);
 }
 
-TQor_ArhiverOptions TfrmMain::BindEvents(TQor_ArhiverOptions o) {
-    // Raised on the port's event thread or the archiver's loop thread: queued to
-    // this window's thread, never waited for. The archiver is freed before this
-    // object, so `this` outlives every caller.
-    o.OnNewState = [this](int aNewState) {
+TArchiverHostEvents TfrmMain::BindEvents(TArchiverHostEvents e) {
+    // Raised on the port's event thread, the archiver's loop thread or this
+    // window's own: handed to this window's thread, never waited for. The host
+    // is freed before this object, so `this` outlives every caller.
+    e.OnNewState = [this](int aNewState) {
         QMetaObject::invokeMethod(
-            this, [this, aNewState] { SetTrayIconIndex(aNewState); }, Qt::QueuedConnection);
+            this, [this, aNewState] { SetTrayIconIndex(aNewState); }, Qt::AutoConnection);
     };
-    o.OnSpeedMark = [this](int aIndex) {
+    e.OnSpeedMark = [this](int aIndex) {
         QMetaObject::invokeMethod(
-            this, [this, aIndex] { SetSpeedMark(aIndex); }, Qt::QueuedConnection);
+            this, [this, aIndex] { SetSpeedMark(aIndex); }, Qt::AutoConnection);
     };
-    o.OnDevChange = [this] { QMetaObject::invokeMethod(this, &TfrmMain::DevChange, Qt::QueuedConnection); };
-    o.OnError = [this](const std::string& text) {
+    // A message box is never opened inside the caller (it may be the host's start).
+    e.OnError = [this](const std::string& text) {
         std::cerr << "brantovel: " << text << std::endl;
         const QString message = QString::fromStdString(text);
         QMetaObject::invokeMethod(
             this, [message] { ShowStandardError(message); }, Qt::QueuedConnection);
     };
-    return o;
+    return e;
 }
 
 void TfrmMain::FormCreate(TfrmMainSetup& setup) {
     // 1. Title and tray hint.
-    trayIcon->setToolTip(ApplicationTitle());
-    // 2. High priority, where the system allows it (threads started later inherit it).
-    RaiseProcessPriority();
-    // 8 (early, so that an error below leaves them hidden too).
+    trayIcon->setToolTip(QString::fromStdString(TArchiverHost::Title()));
+    // 8 (early, so that a failed start leaves them hidden too).
     est1->setVisible(false);
     est1->setEnabled(false);
     mm_BaudRate->menuAction()->setVisible(false);
     N2->setVisible(false);
-    try {
-        // 3. The settings object reads the stored settings.
-        fParams = std::make_unique<TQor_Params>(setup.Settings);
-        // 5, before the archiver: it reopens a part file below the archive folder
-        // and opens the port, which it may do only when the folder is there and
-        // no other process serves it (the default folder is made on first use).
-        if (!fParams->EnsureDefaultArchiveFolder()) {
-            ShowStandardError(QStringLiteral("Brak dostępu do folderu archiwizacji."));
-            fTerminate = true;
-            SetTrayIconIndex(0);
-            return;
-        }
-        try {
-            std::string archiveDir;
-            {
-                std::lock_guard lk(fParams->SettingsLock);
-                archiveDir = fParams->FArchiveDir;
-            }
-            fArchiveLock = TArchiveLock::Take(archiveDir, "brantovel");
-        } catch (const EArchiveBusy& e) {
-            ShowStandardError(QString::fromUtf8(e.what()));
-            fTerminate = true;
-            SetTrayIconIndex(0);
-            return;
-        }
-        // 4. The archiver; it opens the configured port when present.
-        fArch = std::make_unique<TQor_Arhiver>(*fParams, BindEvents(std::move(setup.Archiver)));
-    } catch (const std::exception& e) {
+    // 2 to 5 and 6: high priority, the settings object, the archive folder
+    // check, the archiver, its events.
+    TArchiverHostSetup host;
+    host.Settings = std::move(setup.Settings);
+    host.Holder = "brantovel";
+    host.HighPriority = true;
+    host.Archiver = std::move(setup.Archiver);
+    host.Events = BindEvents({});
+    TQtUserInterface ui;
+    fHost = std::make_unique<TArchiverHost>(std::move(host), ui);
+    if (fHost->MustEnd()) {
+        fTerminate = true;
+    } else if (fHost->Outcome() == TArchiverHost::TOutcome::Failed) {
         // The program runs on with the link disabled: nothing may use the
         // missing objects.
-        fArch.reset();
         mm_Options->setEnabled(false);
         mmCopyDisk->setEnabled(false);
         SkopiujkartySDnadysk1->setEnabled(false);
-        mmArchiveViewer->setEnabled(fParams != nullptr);
-        ShowStandardError(QString::fromUtf8(e.what()));
-        SetTrayIconIndex(0);
-        return;
+        mmArchiveViewer->setEnabled(Params() != nullptr);
     }
-    // 6 and 7: the events are bound; the icon starts grey.
-    SetTrayIconIndex(0);
+    // 7. The icon starts grey.
+    SetTrayIconIndex(fHost->State());
 }
 
 void TfrmMain::ShowTray() {
     trayIcon->show();
-    if (fPortHintShown || !fParams || !PortChoiceNeeded(*fParams)) return;
+    if (fPortHintShown || !fHost->PortChoiceNeeded()) return;
     fPortHintShown = true;
     fTrayMessage(QString::fromUtf8(kNoPortTitle.data(), static_cast<qsizetype>(kNoPortTitle.size())),
                  QString::fromUtf8(kNoPortMessage.data(), static_cast<qsizetype>(kNoPortMessage.size())));
@@ -223,10 +196,6 @@ void TfrmMain::SetSpeedMark(int index) {
         if (a->data().toInt() == index) a->setChecked(true);
 }
 
-void TfrmMain::DevChange() {
-    if (fArch && !fArch->PortConnected()) SetTrayIconIndex(0);
-}
-
 void TfrmMain::trayIconClick(QSystemTrayIcon::ActivationReason reason) {
     // A left click opens the menu too (the right click opens it as the context menu).
     if (reason != QSystemTrayIcon::Trigger || BringModalDialogForward()) return;
@@ -244,23 +213,24 @@ void TfrmMain::Informacje1Click() {
 
 void TfrmMain::mmCopyDiskClick() {
     if (BringModalDialogForward()) return;
-    if (!fParams || !fArch) return;
-    ReportErrors([this] { TfrmCopyDisk::ShowModal(*fParams, *fArch); });
+    if (!Params() || !Archiver()) return;
+    ReportErrors([this] { TfrmCopyDisk::ShowModal(*Params(), *Archiver()); });
 }
 
 void TfrmMain::SkopiujkartySDnadysk1Click() {
     if (BringModalDialogForward()) return;
-    if (!fParams || !fArch) return;
-    ReportErrors(
-        [this] { TfrmCopyFromSD::ShowModal(*fParams, *fArch, fVolumes ? *fVolumes : SystemVolumes()); });
+    if (!Params() || !Archiver()) return;
+    ReportErrors([this] {
+        TfrmCopyFromSD::ShowModal(*Params(), *Archiver(), fVolumes ? *fVolumes : SystemVolumes());
+    });
 }
 
 void TfrmMain::mmArchiveViewerClick() {
     if (BringModalDialogForward()) return;
-    if (!fParams) return;
+    if (!Params()) return;
     ReportErrors([this] {
         if (!fViewer) {
-            fViewer = new TfrmArchiveViewer(*fParams);
+            fViewer = new TfrmArchiveViewer(*Params());
             fViewer->setAttribute(Qt::WA_DeleteOnClose);
         }
         fViewer->show();
@@ -271,10 +241,9 @@ void TfrmMain::mmArchiveViewerClick() {
 
 void TfrmMain::mm_OptionsClick() {
     if (BringModalDialogForward()) return;
-    if (!fParams || !fArch) return;
+    if (!Params() || !Archiver()) return;
     ReportErrors([this] {
-        if (!TfrmOptions::ShowEditor(*fParams, fOptionsSources)) return;
-        if (!fArch->ReopenPort()) SetTrayIconIndex(0);
+        if (TfrmOptions::ShowEditor(*Params(), fOptionsSources)) fHost->SettingsChanged();
     });
 }
 
@@ -284,6 +253,5 @@ void TfrmMain::mm_CloseClick() {
 }
 
 void TfrmMain::mm_BaudRateItemClick(QAction* item) {
-    if (!fArch) return;
-    ReportErrors([this, item] { fArch->SetBaudRate(static_cast<std::uint8_t>(item->data().toInt())); });
+    ReportErrors([this, item] { fHost->SetBaudRate(item->data().toInt()); });
 }

@@ -1,11 +1,10 @@
 #pragma once
-// The tray window: never shown itself, it owns the settings object and the
-// archiver, shows the link state as the tray icon and offers every function
-// through one menu.
+// The tray window: never shown itself, a view over the archiver's host (which
+// owns the settings object and the archiver and runs the start-up checks). It
+// draws the host's state as the tray icon and offers every function through
+// one menu.
 #include "ArchOptions_form.h"
-#include "archive/archive_lock.h"
-#include "link/TQor_Arhiver_class.h"
-#include "settings/TQor_Params_class.h"
+#include "host/archiver_host.h"
 
 #include <QObject>
 #include <QPointer>
@@ -24,7 +23,7 @@ class VolumeSource;
 // point them at temporary folders, ptys and fake port lists.
 struct TfrmMainSetup {
     TSettingsEnv Settings;           // where the settings live
-    TQor_ArhiverOptions Archiver;    // the archiver's wiring; the window binds its events
+    TQor_ArhiverOptions Archiver;    // the archiver's wiring; the host binds its events
     TOptionsSources OptionsSources;  // what the settings dialog offers
     VolumeSource* Volumes = nullptr; // the SD card dialog's volumes; none: the system's
     // Shows a message at the tray icon (title, text); none: the tray icon's own.
@@ -34,14 +33,14 @@ struct TfrmMainSetup {
 class TfrmMain : public QObject {
     Q_OBJECT
   public:
-    // The start work: application title and tray hint, high priority, the
-    // settings object, the archiver, the archive folder check (which may ask
-    // the program to end: TerminateRequested), the events, the grey icon, the
-    // hidden items. An error while the settings object or the archiver is
-    // created is shown in the standard error box; the window then runs on with
-    // the items that need the missing object disabled.
+    // The start work: the title as the tray hint, the hidden items, then the
+    // host's start-up (high priority, the settings object, the archive folder
+    // check, which may ask the program to end: TerminateRequested, the archive
+    // lock, the archiver) with its messages in the standard error box, and the
+    // grey icon. When the settings object or the archiver could not be made,
+    // the window runs on with the items that need the missing object disabled.
     explicit TfrmMain(TfrmMainSetup setup, QObject* parent = nullptr);
-    ~TfrmMain() override; // frees the archiver, then the settings object
+    ~TfrmMain() override; // frees the host: the archiver, then the settings object
 
     // The archive folder was missing: the program ends without showing the icon.
     bool TerminateRequested() const { return fTerminate; }
@@ -54,40 +53,40 @@ class TfrmMain : public QObject {
     void ComeForward();
 
     int TrayIconIndex() const { return fTrayIconIndex; }
-    TQor_Params* Params() const { return fParams.get(); }
-    TQor_Arhiver* Archiver() const { return fArch.get(); }
+    TQor_Params* Params() const { return fHost ? fHost->Params() : nullptr; }
+    TQor_Arhiver* Archiver() const { return fHost ? fHost->Archiver() : nullptr; }
 
-    // The archiver's options with this window's events bound: every event is
-    // handed to this window's thread without waiting for it.
-    TQor_ArhiverOptions BindEvents(TQor_ArhiverOptions options);
+    // The host's events with this window's drawing bound: an event raised on
+    // another thread is handed to this window's thread without waiting for it;
+    // one raised on this window's thread is drawn at once.
+    TArchiverHostEvents BindEvents(TArchiverHostEvents events);
 
-    QSystemTrayIcon* trayIcon;
-    QMenu* trayPopup;
-    QAction* mm_Close;
-    QAction* mm_Options;
-    QAction* N1;
-    QAction* est1;
-    QAction* N2;
-    QMenu* mm_BaudRate;
-    QAction* mm_9600;
+    // The members keep the names of the tray window's controls.
+    QSystemTrayIcon* trayIcon; // the notification-area icon
+    QMenu* trayPopup;          // its menu
+    QAction* mm_Close;         // "Zakończ"
+    QAction* mm_Options;       // "Ustawienia"
+    QAction* N1;               // the separator above "Zakończ"
+    QAction* est1;             // "Test": hidden and disabled
+    QAction* N2;               // the hidden separator above "Test"
+    QMenu* mm_BaudRate;        // "Prędkość transmisji": the hidden speed submenu
+    QAction* mm_9600;          // its speed items, tags 0 to 4
     QAction* mm_19200;
     QAction* mm_38400;
     QAction* mm_57600;
     QAction* mm_115200;
-    QAction* mmCopyDisk;
-    QAction* SkopiujkartySDnadysk1;
-    QAction* mmArchiveViewer; // "Przeglądarka archiwum", after the SD card item
-    QAction* N3;
-    QAction* Informacje1;
-    QAction* Pomoc1;
+    QAction* mmCopyDisk;            // "Skopiuj dysk do…"
+    QAction* SkopiujkartySDnadysk1; // "Skopiuj kartę SD na dysk..."
+    QAction* mmArchiveViewer;       // "Przeglądarka archiwum", after the SD card item
+    QAction* N3;                    // the separator below "Informacje"
+    QAction* Informacje1;           // "Informacje": the about box
+    QAction* Pomoc1;                // "Pomoc": the help's contents
 
   public slots:
     // The icon of a link state: 0 grey, 1 yellow, 2 green.
     void SetTrayIconIndex(int index);
     // The speed item with this tag becomes the checked one.
     void SetSpeedMark(int index);
-    // After a device change: grey when the port is not open.
-    void DevChange();
 
     void Pomoc1Click();
     void Informacje1Click();
@@ -113,10 +112,7 @@ class TfrmMain : public QObject {
     bool BringModalDialogForward();
     void FormCreate(TfrmMainSetup& setup);
 
-    std::unique_ptr<TQor_Params> fParams;
-    // The archive served: held from before the archiver starts until after it ends.
-    std::shared_ptr<TArchiveLock> fArchiveLock;
-    std::unique_ptr<TQor_Arhiver> fArch; // declared after fParams: freed first
+    std::unique_ptr<TArchiverHost> fHost;
     TOptionsSources fOptionsSources;
     VolumeSource* fVolumes = nullptr;
     std::function<void(const QString&, const QString&)> fTrayMessage;

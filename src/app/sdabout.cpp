@@ -1,6 +1,7 @@
 #include "sdabout.h"
 #include "dialog_frame.h"
 
+#include "host/archiver_host.h"
 #include "tray_art.h"
 
 #include <QDesktopServices>
@@ -24,8 +25,7 @@ QString GetVersionText() {
 }
 
 QString ApplicationTitle() {
-    return QStringLiteral("Program archiwizujący do drukarki fiskalnej OBEL-ZALTRO 57DU ver.") +
-           GetVersionText();
+    return QString::fromStdString(TArchiverHost::Title());
 }
 
 namespace {

@@ -1,12 +1,11 @@
 // brantovel-cli run: serves the printer link until SIGINT or SIGTERM, as the
-// tray application does, with every notice as one line on stderr.
-#include "archive/archive_lock.h"
+// tray application does: a view over the archiver's host that prints every
+// notice as one line on stderr.
 #include "cli_registry.h"
-#include "common/text.h"
-#include "link/TQor_Arhiver_class.h"
+#include "common/user_interface.h"
+#include "host/archiver_host.h"
 #include "platform/instance_record.h"
 #include "platform/signals.h"
-#include "settings/TQor_Params_class.h"
 
 #include <filesystem>
 #include <iostream>
@@ -27,15 +26,35 @@ void Line(const std::string& text) {
     std::cerr << text << std::endl;
 }
 
+// The host's messages (the tray's error boxes) as lines.
+class LineUserInterface : public UserInterface {
+  public:
+    void ShowError(const std::string& text) override { Line(text); }
+    bool Confirm(const std::string&) override { return false; }
+    bool Progress(const std::string&, std::uint64_t, std::uint64_t) override { return true; }
+};
+
+TArchiverHostEvents LineEvents(bool trace) {
+    TArchiverHostEvents e;
+    e.OnNewState = [](int s) { Line("link state: " + std::to_string(s)); };
+    e.OnSpeedMark = [](int i) { Line("line speed: " + TArchiverHost::SpeedName(i)); };
+    e.OnDevChange = [](bool open) { Line(std::string("device change: port ") + (open ? "open" : "closed")); };
+    e.OnPortError = [](const std::string& text) { Line("port error: " + text); };
+    e.OnError = [](const std::string& text) { Line("error: " + text); };
+    if (trace) e.Trace = [](std::string_view l) { Line(std::string(l)); };
+    return e;
+}
+
 int Run(const CliOptions& global, const RunOptions& opt) {
     BlockStopSignals(); // before any thread starts
 
     // One archiver per settings store (the current disk lives in it): the
     // machine's registry on Windows (the whole session), the settings file's
     // folder elsewhere. A second one ends before it reads the settings or
-    // touches a port. The archive's own lock follows below.
-    TSettingsEnv env = DefaultSettingsEnv(global.registry);
-    const std::filesystem::path lockFolder = env.RegistryFile.parent_path();
+    // touches a port. The archive's own lock is the host's.
+    TArchiverHostSetup setup;
+    setup.Settings = DefaultSettingsEnv(global.registry);
+    const std::filesystem::path lockFolder = setup.Settings.RegistryFile.parent_path();
     std::error_code folderError;
     if (!lockFolder.empty()) std::filesystem::create_directories(lockFolder, folderError);
     TInstanceRecord instance;
@@ -44,84 +63,32 @@ int Run(const CliOptions& global, const RunOptions& opt) {
         return 1;
     }
 
-    TQor_Params params(std::move(env));
-    std::string archiveDir;
-    {
-        std::lock_guard lk(params.SettingsLock);
-        // For this run only: saves made while serving keep the stored values.
-        if (!opt.port.empty()) params.OverrideForRun(&TQor_Params::fComPort, opt.port);
-        if (!opt.archive.empty())
-            params.OverrideForRun(&TQor_Params::FArchiveDir, AddLastChar(opt.archive, '/'));
-        archiveDir = params.FArchiveDir;
-    }
-    if (!params.EnsureDefaultArchiveFolder()) {
-        Line("Brak dostępu do folderu archiwizacji. (" + archiveDir + ")");
+    setup.Holder = "brantovel-cli run";
+    setup.PortForRun = opt.port; // for this run only: saves keep the stored values
+    setup.ArchiveForRun = opt.archive;
+    setup.Events = LineEvents(opt.trace);
+    LineUserInterface ui;
+    TArchiverHost host(std::move(setup), ui);
+    switch (host.Outcome()) {
+    case TArchiverHost::TOutcome::Serving:
+        break;
+    case TArchiverHost::TOutcome::NoArchiveFolder:
+        Line("archive folder: " + host.ArchiveDir() + "; this archiver ends.");
         return 1;
-    }
-    // One archiver per archive, whatever settings file started the other one;
-    // held until the archiver below has ended.
-    std::shared_ptr<TArchiveLock> archiveLock;
-    try {
-        archiveLock = TArchiveLock::Take(archiveDir, "brantovel-cli run");
-    } catch (const EArchiveBusy& e) {
-        Line(std::string(e.what()) + " This archiver ends.");
+    case TArchiverHost::TOutcome::ArchiveBusy:
+    case TArchiverHost::TOutcome::Failed:
+        Line("This archiver ends.");
         return 1;
     }
 
-    TQor_ArhiverOptions o;
-    o.OnNewState = [](int s) { Line("link state: " + std::to_string(s)); };
-    o.OnSpeedMark = [](int i) {
-        static const char* kSpeeds[] = {"9600", "19200", "38400", "57600", "115200"};
-        Line("line speed: " + std::string(i >= 0 && i < 5 ? kSpeeds[i] : "?"));
-    };
-    o.OnError = [](const std::string& e) { Line("error: " + e); };
-    if (opt.trace) o.Trace = [](std::string_view l) { Line(std::string(l)); };
-
-    auto portError = [&params](std::string& last) {
-        std::lock_guard lk(params.SettingsLock);
-        if (params.fComError != last) {
-            last = params.fComError;
-            if (!last.empty()) Line("port error: " + last);
-        }
-    };
-    std::string lastError;
-    {
-        std::lock_guard lk(params.SettingsLock);
-        lastError = params.fComError; // errors from before this run are not news
-    }
-    TQor_Arhiver* self = nullptr;
-    std::mutex selfLock;
-    o.OnDevChange = [&] {
-        std::lock_guard lk(selfLock);
-        Line(std::string("device change: port ") + (self && self->PortConnected() ? "open" : "closed"));
-        portError(lastError);
-    };
-
-    std::string port;
-    {
-        std::lock_guard lk(params.SettingsLock);
-        port = params.fComPort;
-    }
-    {
-        TQor_Arhiver arch(params, std::move(o));
-        {
-            std::lock_guard lk(selfLock);
-            self = &arch;
-        }
-        portError(lastError);
-        Line("serving " + (port.empty() ? std::string("(no port)") : port) + " (port " +
-             (arch.PortConnected() ? "open" : "closed") + "), archive " + archiveDir);
-        if (port.empty())
-            Line(
-                "no serial port is set: give --port DEVICE, or store one with `brantovel-cli settings --port "
-                "DEVICE` (see `brantovel-cli ports`)");
-        const std::string sig = WaitForStopSignal();
-        Line("stopping on " + sig);
-        {
-            std::lock_guard lk(selfLock);
-            self = nullptr;
-        }
-    }
+    const std::string port = host.PortName();
+    Line("serving " + (port.empty() ? std::string("(no port)") : port) + " (port " +
+         (host.PortConnected() ? "open" : "closed") + "), archive " + host.ArchiveDir());
+    if (host.PortChoiceNeeded())
+        Line("no serial port is set: give --port DEVICE, or store one with `brantovel-cli settings --port "
+             "DEVICE` (see `brantovel-cli ports`)");
+    const std::string sig = WaitForStopSignal();
+    Line("stopping on " + sig);
     return 0;
 }
 

@@ -45,7 +45,7 @@ TEST(TrayIcon, TurnsYellowThenGreenAsThePrinterTalksOverARealPort) {
 TEST(TrayIcon, EventsFromAnotherThreadNeverWaitForTheWindowsThread) {
     AppFixture fx;
     auto form = fx.MakeForm();
-    TQor_ArhiverOptions events = form->BindEvents({});
+    TArchiverHostEvents events = form->BindEvents({});
     // The window's thread is busy (it runs this test) while another thread
     // raises the events: each call must return without it.
     std::thread eventThread([&] {
@@ -67,8 +67,8 @@ TEST(TrayIcon, GoesGreyAfterADeviceChangeLeavesThePortClosed) {
     AppFixture fx;
     auto form = fx.MakeForm(); // no port configured: it stays closed
     form->SetTrayIconIndex(2);
-    TQor_ArhiverOptions events = form->BindEvents({});
-    std::thread([&] { events.OnDevChange(); }).join();
+    // The re-check runs on the archiver's loop thread, as a device change does.
+    std::thread([&] { form->Archiver()->DeviceChanged(); }).join();
     QCoreApplication::processEvents();
     EXPECT_EQ(form->TrayIconIndex(), 0);
 }

@@ -2,7 +2,6 @@
 
 #include "archive/archive_lock.h"
 #include "common/text.h"
-#include "link/link_speeds.h"
 #include "platform/priority.h"
 
 #include <sstream>
@@ -180,8 +179,4 @@ std::string TArchiverHost::Title() {
 std::string TArchiverHost::SpeedName(int aIndex) {
     if (aIndex < 0 || aIndex >= SpeedCount()) return "?";
     return std::to_string(BaudRateValue(kLinkSpeeds[aIndex]));
-}
-
-int TArchiverHost::SpeedCount() {
-    return static_cast<int>(kLinkSpeedCount);
 }

@@ -28,6 +28,7 @@
 // lock). Callbacks are fixed at construction.
 #include "common/user_interface.h"
 #include "link/TQor_Arhiver_class.h"
+#include "link/link_speeds.h"
 #include "settings/TQor_Params_class.h"
 
 #include <atomic>
@@ -43,6 +44,13 @@ class TArchiveLock;
 inline constexpr int kStateGrey = 0;   // no dialogue yet, or the port is not open
 inline constexpr int kStateYellow = 1; // the printer asked for the time
 inline constexpr int kStateGreen = 2;  // the printer sent report or label data
+
+// What a start without a printer port says once (a balloon at the tray icon),
+// pointing to "Ustawienia"; a view shows it while PortChoiceNeeded().
+inline constexpr std::string_view kNoPortTitle = "Nie wybrano portu drukarki";
+inline constexpr std::string_view kNoPortMessage =
+    "Wybierz port, do którego jest podłączona drukarka ZALTRO 57DU, w oknie „Ustawienia” z menu tej "
+    "ikony. Kliknij ten komunikat, aby je otworzyć.";
 
 // What a view learns from the host. Every member may be empty.
 struct TArchiverHostEvents {
@@ -137,7 +145,7 @@ class TArchiverHost {
     // The name of speed index 0..4 ("9600" ... "115200"); "?" for any other.
     static std::string SpeedName(int aIndex);
     // The number of line speeds (speed indexes 0 .. SpeedCount() - 1).
-    static int SpeedCount();
+    static constexpr int SpeedCount() { return static_cast<int>(kLinkSpeedCount); }
 
   private:
     void Start(TArchiverHostSetup& setup, UserInterface& ui);

@@ -28,11 +28,6 @@ bool TArchOptionsModel::SelectPort(std::string_view name) {
     return false;
 }
 
-bool PortChoiceNeeded(TQor_Params& aParams) {
-    std::lock_guard lock(aParams.SettingsLock);
-    return aParams.fComPort.empty();
-}
-
 std::int32_t FreeSpaceFromText(std::string_view text) {
     std::int32_t n = 0;
     return TryStrToInt(text, n) ? n : kDefaultFreeDiskSpace;

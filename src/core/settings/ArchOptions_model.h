@@ -13,14 +13,6 @@
 // and always while the settings name no port at all.
 inline constexpr std::string_view kChoosePortHint = "Wybierz port do komunikacji z ZALTRO-7E";
 
-// What a start without a printer port says once, pointing to "Ustawienia".
-inline constexpr std::string_view kNoPortTitle = "Nie wybrano portu drukarki";
-inline constexpr std::string_view kNoPortMessage =
-    "Wybierz port, do którego jest podłączona drukarka ZALTRO 57DU, w oknie „Ustawienia” z menu tej "
-    "ikony. Kliknij ten komunikat, aby je otworzyć.";
-// Whether the settings name no printer port yet (a first start).
-bool PortChoiceNeeded(TQor_Params& aParams);
-
 class TArchOptionsModel {
   public:
     // Reads the settings once, as the dialog does when it opens: the archive
