@@ -1,11 +1,9 @@
 #include "ArchOptions_form.h"
 #include "dialog_frame.h"
 
-#include "common/text.h"
 #include "help_files.h"
-#include "link/TComPort.h"
+#include "host/system_options_sources.h"
 #include "sdabout.h"
-#include "settings/autostart_entry.h"
 #include "tray_art.h"
 
 #include <QCheckBox>
@@ -19,11 +17,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <memory>
 
-TfrmOptions::TfrmOptions(TQor_Params& aParams, bool aIsAdmin, std::vector<std::string> ports, QWidget* parent)
-    : QDialog(parent), fModel(aParams, aIsAdmin, std::move(ports)) {
+TfrmOptions::TfrmOptions(TQor_Params& aParams, const TOptionsSources& sources, QWidget* parent)
+    : QDialog(parent), fModel(aParams, sources) {
     setObjectName(QStringLiteral("frmOptions"));
     SetFixedDialogFrame(*this, QStringLiteral("Ustawienia"));
 
@@ -138,26 +135,8 @@ void TfrmOptions::ApplyToModel() {
 }
 
 bool TfrmOptions::ShowEditor(TQor_Params& aParams, const TOptionsSources& sources, QWidget* parent) {
-    std::vector<std::string> ports;
-    if (sources.ListPorts) {
-        ports = sources.ListPorts();
-    } else {
-        EnumComPorts(ports);
-        // A virtual port (a pty, a link to one) is present without hardware and
-        // so not enumerated: offer the configured one too, or "Ok" would clear it.
-        std::string configured;
-        {
-            std::lock_guard lock(aParams.SettingsLock);
-            configured = aParams.fComPort;
-        }
-        const bool listed = std::any_of(ports.begin(), ports.end(), [&](const std::string& p) {
-            return EqualsIgnoreCase(p, configured);
-        });
-        if (!listed && IsComPort(configured)) ports.push_back(configured);
-    }
-    const bool admin = sources.IsAdmin ? sources.IsAdmin(aParams.Env()) : IsAdmin(aParams.Env());
     // Freed when ShowEditor ends, whatever the outcome.
-    auto dialog = std::make_unique<TfrmOptions>(aParams, admin, std::move(ports), parent);
+    auto dialog = std::make_unique<TfrmOptions>(aParams, SystemOptionsSources(sources), parent);
     if (dialog->exec() != QDialog::Accepted) return false;
     dialog->ApplyToModel();
     return true;

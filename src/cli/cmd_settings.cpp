@@ -1,9 +1,9 @@
 // brantovel-cli settings: shows the stored settings, or changes the port, the
 // minimal free space and the autostart entry as the settings dialog's "Ok" does.
 #include "cli_registry.h"
-#include "link/TComPort.h"
+#include "host/system_options_sources.h"
 #include "settings/ArchOptions_model.h"
-#include "settings/autostart_entry.h"
+#include "settings/autostart_store.h"
 
 #include <filesystem>
 #include <iostream>
@@ -65,21 +65,14 @@ int RunSettings(const CliOptions& options, const SettingsArgs& args) {
         return 0;
     }
 
-    std::vector<std::string> ports;
-    EnumComPorts(ports);
-    TArchOptionsModel model(params, trayInstalled && IsAdmin(params.Env()), ports);
-    if (args.port) {
-        if (!args.port->empty() && !model.SelectPort(*args.port)) {
-            // Unlike the dialog's list, the command line also takes a port that is
-            // not listed (a pty or a link to one, or an adapter not plugged in yet).
-            if (!IsComPort(*args.port))
-                std::cerr << "brantovel-cli: warning: port " << *args.port << " is not present now\n";
-            model.Ports.push_back(*args.port);
-            model.SelectedPort = static_cast<int>(model.Ports.size()) - 1;
-        } else if (args.port->empty()) {
-            model.SelectedPort = -1;
-        }
-    }
+    TOptionsSources sources;
+    sources.IsAdmin = [trayInstalled](const TSettingsEnv& e) { return trayInstalled && IsAdmin(e); };
+    TArchOptionsModel model(params, SystemOptionsSources(sources));
+    // Unlike the dialog's list, the command line also takes a port that is not
+    // listed, and keeps the stored one when no --port is given.
+    const auto choice = args.port ? model.ChoosePort(*args.port) : model.KeepStoredPort();
+    if (args.port && choice == TArchOptionsModel::TPortChoice::Absent)
+        std::cerr << "brantovel-cli: warning: port " << *args.port << " is not present now\n";
     if (args.freeSpace) {
         // The dialog's field takes typed digits only.
         if (args.freeSpace->find_first_not_of("0123456789") != std::string::npos) {

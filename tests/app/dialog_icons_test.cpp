@@ -67,7 +67,9 @@ TEST(DialogIcons, EveryButtonAndMenuPictureIsTheProgramsOwnAt16And32Pixels) {
     TQor_Params& params = *form->Params();
     RecordingReportStream reportStream;
     FolderVolumes volumes;
-    TfrmOptions options(params, true, {"/dev/ttyS0"});
+    TOptionsSources sources;
+    sources.ListPorts = [] { return std::vector<std::string>{"/dev/ttyS0"}; };
+    TfrmOptions options(params, sources);
     ExpectButtonArt(options, {"BitBtn1"});
     TfrmCopyDisk copyDisk(nullptr, params, reportStream);
     ExpectButtonArt(copyDisk, {"BitBtn1"});

@@ -78,3 +78,14 @@ TEST(SettingsCommand, ADamagedSettingsFileIsReportedWithItsLine) {
     EXPECT_EQ(RunSettings(dir, "settings"), 1);
     EXPECT_NE(Output(dir).find("brantovel-cli: " + hive.string() + ":4: "), std::string::npos) << Output(dir);
 }
+
+// Changing the free space alone used to store an empty port whenever the stored
+// one was not plugged in (it was not in the list of ports present).
+TEST(SettingsCommand, ChangingAnotherValueKeepsAPortThatIsNotPresent) {
+    TempDir dir;
+    ASSERT_EQ(RunSettings(dir, "settings --port /dev/ttyUSB7"), 0) << Output(dir);
+    ASSERT_EQ(RunSettings(dir, "settings --free-space 30"), 0) << Output(dir);
+    const std::string shown = Output(dir);
+    EXPECT_NE(shown.find("ComPort: /dev/ttyUSB7\n"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("FreeDiskSpace: 30\n"), std::string::npos) << shown;
+}

@@ -7,6 +7,7 @@
 #include "settings_fixture.h"
 
 #include <set>
+#include <tuple>
 
 namespace {
 // A port that opens only the names it is told are present.
@@ -121,5 +122,73 @@ TEST_F(SettingsTest, PortIsReopenedAt9600UnderTheNewNameOrTheFailureIsRecorded) 
     EXPECT_FALSE(ApplyPortSettings(p, port));
     EXPECT_EQ(p.fComError, "/dev/ttyACM7 nie istnieje lub jest używany przez inny program.");
     EXPECT_EQ(TArchOptionsModel(p, true, kPorts).ErrorText, p.fComError) << "the next dialog shows it";
+}
+} // namespace
+
+namespace {
+// Which ports the settings offer and which one a typed name chooses, over a
+// list and a presence check given by the test.
+TEST_F(SettingsTest, PortsOfferedAreTheListedOnesAndAPresentConfiguredOne) {
+    struct Case {
+        const char* stored;
+        std::vector<std::string> offered; // what the dialog lists
+        int selected;
+    };
+    const Case cases[] = {
+        {"/dev/ttyUSB0", {"/dev/ttyS0", "/dev/ttyUSB0"}, 1},             // listed
+        {"/dev/TTYS0", {"/dev/ttyS0", "/dev/ttyUSB0"}, 0},               // listed in another case
+        {"/dev/pts/7", {"/dev/ttyS0", "/dev/ttyUSB0", "/dev/pts/7"}, 2}, // a virtual port: offered too
+        {"/dev/ttyACM9", {"/dev/ttyS0", "/dev/ttyUSB0"}, -1},            // absent: not offered
+        {"", {"/dev/ttyS0", "/dev/ttyUSB0"}, -1},                        // none stored
+    };
+    TOptionsSources sources;
+    sources.ListPorts = [] { return kPorts; };
+    sources.IsPortPresent = [](const std::string& name) { return name == "/dev/pts/7"; };
+    sources.IsAdmin = [](const TSettingsEnv&) { return true; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        TQor_Params p(env);
+        p.fComPort = c.stored;
+        TArchOptionsModel m(p, sources);
+        EXPECT_EQ(m.Ports, c.offered);
+        EXPECT_EQ(m.SelectedPort, c.selected);
+        EXPECT_TRUE(m.AutostartEnabled);
+        m.Accept();
+        EXPECT_EQ(TQor_Params(env).fComPort,
+                  c.selected >= 0 ? c.offered[static_cast<std::size_t>(c.selected)] : "")
+            << "what Ok stores";
+    }
+
+    using Choice = TArchOptionsModel::TPortChoice;
+    const std::tuple<const char*, Choice, int> typed[] = {
+        {"/dev/ttyusb0", Choice::Listed, 1},
+        {"/dev/pts/7", Choice::Present, 2},
+        {"/dev/ttyACM9", Choice::Absent, 2},
+        {"", Choice::Cleared, -1},
+    };
+    for (const auto& [name, choice, selected] : typed) {
+        SCOPED_TRACE(name);
+        TQor_Params p(env);
+        p.fComPort.clear();
+        TArchOptionsModel m(p, sources);
+        EXPECT_EQ(m.ChoosePort(name), choice);
+        EXPECT_EQ(m.SelectedPort, selected);
+        m.Accept();
+        EXPECT_EQ(TQor_Params(env).fComPort, choice == Choice::Listed ? "/dev/ttyUSB0" : name);
+    }
+}
+
+// A change of the other values alone keeps a stored port that is not present
+// now (the command line's --free-space used to clear it).
+TEST_F(SettingsTest, KeepingTheStoredPortKeepsAnAbsentOne) {
+    TQor_Params p(env);
+    p.fComPort = "/dev/ttyUSB7";
+    TArchOptionsModel m(p, true, kPorts);
+    EXPECT_EQ(m.KeepStoredPort(), TArchOptionsModel::TPortChoice::Absent);
+    m.FreeSpaceText = "20";
+    m.Accept();
+    TQor_Params stored(env);
+    EXPECT_EQ(stored.fComPort, "/dev/ttyUSB7");
+    EXPECT_EQ(stored.FFreeDiskSpace, 20);
 }
 } // namespace
