@@ -1,25 +1,21 @@
 #include "options_dialog.h"
 
-#include "common/text.h"
-#include "link/TComPort.h"
+#include "host/system_options_sources.h"
 #include "resource_ids.h"
 #include "settings/ArchOptions_model.h"
-#include "settings/autostart_store.h"
 #include "win_dialog.h"
 #include "win_support.h"
 #include "win_user_interface.h"
 
 #include <commctrl.h>
 
-#include <algorithm>
 #include <exception>
-#include <mutex>
 
 namespace {
 class TfrmOptions final : public TWinDialog {
   public:
-    TfrmOptions(TQor_Params& aParams, bool aIsAdmin, std::vector<std::string> ports)
-        : TWinDialog(IDD_OPTIONS, IDH_SETTINGS), fModel(aParams, aIsAdmin, std::move(ports)) {}
+    explicit TfrmOptions(TQor_Params& aParams)
+        : TWinDialog(IDD_OPTIONS, IDH_SETTINGS), fModel(aParams, SystemOptionsSources()) {}
 
     bool Saved() const { return saved_; }
 
@@ -101,22 +97,8 @@ class TfrmOptions final : public TWinDialog {
 };
 } // namespace
 
-std::vector<std::string> OfferedPorts(TQor_Params& aParams) {
-    std::vector<std::string> ports;
-    EnumComPorts(ports);
-    std::string configured;
-    {
-        std::lock_guard lock(aParams.SettingsLock);
-        configured = aParams.fComPort;
-    }
-    const bool listed = std::any_of(ports.begin(), ports.end(),
-                                    [&](const std::string& p) { return EqualsIgnoreCase(p, configured); });
-    if (!listed && IsComPort(configured)) ports.push_back(configured);
-    return ports;
-}
-
 bool ShowOptionsEditor(HWND owner, TQor_Params& aParams) {
-    TfrmOptions dialog(aParams, IsAdmin(aParams.Env()), OfferedPorts(aParams));
+    TfrmOptions dialog(aParams);
     dialog.ShowModal(owner);
     return dialog.Saved();
 }
