@@ -16,11 +16,8 @@
 #include <QLocale>
 #include <QTranslator>
 
-#include <atomic>
-#include <csignal>
 #include <iostream>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 // SIGINT and SIGTERM end the program as "Zakończ" does: a thread waits for
@@ -28,20 +25,18 @@ namespace {
 class TStopSignalWatch {
   public:
     explicit TStopSignalWatch(QApplication& app) {
-        thread_ = std::thread([&app, this] {
-            WaitForStopSignal();
-            if (!stopping_) QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+        thread_ = std::thread([&app] {
+            // Empty: the program ends by itself and lets this thread go.
+            if (!WaitForStopSignal().empty())
+                QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
         });
     }
     ~TStopSignalWatch() {
-        stopping_ = true;
-        // Process-directed: blocked everywhere, it reaches the waiting sigwait.
-        kill(getpid(), SIGTERM);
+        WakeStopSignalWait();
         thread_.join();
     }
 
   private:
-    std::atomic<bool> stopping_{false};
     std::thread thread_;
 };
 } // namespace

@@ -9,5 +9,11 @@
 // Blocks SIGINT and SIGTERM in the calling thread and in the threads it starts later.
 void BlockStopSignals();
 
-// Waits until SIGINT or SIGTERM arrives; returns its name ("SIGINT", "SIGTERM").
+// Waits until SIGINT or SIGTERM arrives; returns its name ("SIGINT", "SIGTERM"),
+// or an empty text when WakeStopSignalWait woke it.
 std::string WaitForStopSignal();
+
+// Lets a thread waiting in WaitForStopSignal go without a stop request: a
+// program that ends by itself wakes the thread that watches for one. A wait
+// that starts later returns at once.
+void WakeStopSignalWait();

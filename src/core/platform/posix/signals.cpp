@@ -1,9 +1,13 @@
 #include "platform/signals.h"
 
+#include <atomic>
 #include <csignal>
 #include <pthread.h>
+#include <unistd.h>
 
 namespace {
+std::atomic<bool> wakeRequested{false};
+
 sigset_t StopSet() {
     sigset_t set;
     sigemptyset(&set);
@@ -22,6 +26,15 @@ std::string WaitForStopSignal() {
     const sigset_t set = StopSet();
     for (;;) {
         int sig = 0;
-        if (sigwait(&set, &sig) == 0) return sig == SIGINT ? "SIGINT" : "SIGTERM";
+        if (sigwait(&set, &sig) != 0) continue;
+        if (wakeRequested.exchange(false)) return {};
+        return sig == SIGINT ? "SIGINT" : "SIGTERM";
     }
+}
+
+void WakeStopSignalWait() {
+    wakeRequested = true;
+    // Process-directed: blocked in every thread, it reaches the waiting sigwait
+    // (or stays pending for the next one).
+    kill(getpid(), SIGTERM);
 }

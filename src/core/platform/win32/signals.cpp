@@ -13,6 +13,7 @@ HANDLE StopEvent() {
 }
 
 std::atomic<DWORD> lastEvent{CTRL_C_EVENT};
+std::atomic<bool> wakeRequested{false};
 
 BOOL WINAPI OnConsoleControl(DWORD type) {
     lastEvent = type;
@@ -31,6 +32,7 @@ void BlockStopSignals() {
 
 std::string WaitForStopSignal() {
     ::WaitForSingleObject(StopEvent(), INFINITE);
+    if (wakeRequested.exchange(false)) return {};
     // The names of the C library's signals for the same requests.
     switch (lastEvent.load()) {
     case CTRL_C_EVENT:
@@ -40,4 +42,9 @@ std::string WaitForStopSignal() {
     default:
         return "SIGTERM";
     }
+}
+
+void WakeStopSignalWait() {
+    wakeRequested = true;
+    ::SetEvent(StopEvent());
 }
