@@ -7,7 +7,7 @@
 #include "link_client.h"
 #include "session.h"
 #include "sim_transport.h"
-#include "temp_dir.h"
+#include "temp_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -73,25 +73,14 @@ std::string Joined(const std::vector<std::string>& lines) {
 }
 
 struct HostFixture {
-    TempDir home;
+    TempSettings settings;
     Seen seen;
     SilentUserInterface ui;
 
-    fs::path Registry() const { return home.path() / "registry.reg"; }
-    fs::path DefaultArchive() const { return home.path() / "data" / "brantovel"; }
-    TSettingsEnv Settings() const {
-        return TSettingsEnv{Registry(), home.path() / "bin" / "brantovel", home.path() / "autostart",
-                            DefaultArchive()};
-    }
-    void Store(const std::function<void(TQor_Params&)>& change) const {
-        TQor_Params params(Settings());
-        std::lock_guard lock(params.SettingsLock);
-        change(params);
-        params.WriteParams();
-    }
+    const fs::path& Home() const { return settings.Folder().path(); }
     TArchiverHostSetup Setup() {
         TArchiverHostSetup s;
-        s.Settings = Settings();
+        s.Settings = settings.Env();
         s.Holder = "host test";
         s.Events = seen.Events();
         return s;
@@ -119,9 +108,10 @@ TEST(ArchiverHost, StartUpChecksTheSettingsAndTheArchiveFolder) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         HostFixture fx;
-        if (c.registryText) std::ofstream(fx.Registry()) << c.registryText;
+        fs::remove_all(fx.settings.ArchiveDir()); // the default folder, made on first use
+        if (c.registryText) std::ofstream(fx.settings.RegistryFile()) << c.registryText;
         if (c.archiveGone)
-            fx.Store([&](TQor_Params& p) { p.FArchiveDir = (fx.home.path() / "gone").string() + "/"; });
+            fx.settings.Store([&](TQor_Params& p) { p.FArchiveDir = (fx.Home() / "gone").string() + "/"; });
         TArchiverHostSetup setup = fx.Setup();
         setup.Archiver.WatchDevices = false;
         TArchiverHost host(std::move(setup), fx.ui);
@@ -136,21 +126,21 @@ TEST(ArchiverHost, StartUpChecksTheSettingsAndTheArchiveFolder) {
         } else {
             EXPECT_EQ(fx.ui.errors, "");
         }
-        EXPECT_EQ(fs::exists(fx.DefaultArchive() / kArchiveLockName),
+        EXPECT_EQ(fs::exists(fx.settings.ArchiveDir() / kArchiveLockName),
                   c.outcome == TArchiverHost::TOutcome::Serving)
             << "the archive is locked only while it is served";
         if (c.outcome == TArchiverHost::TOutcome::Serving) {
             EXPECT_TRUE(host.PortChoiceNeeded());
-            EXPECT_EQ(host.ArchiveDir(), fx.DefaultArchive().string() + "/");
+            EXPECT_EQ(host.ArchiveDir(), fx.settings.ArchiveDir().string() + "/");
         }
     }
 }
 
 TEST(ArchiverHost, ValuesForThisRunAreUsedButNeverSaved) {
     HostFixture fx;
-    const fs::path archive = fx.home.path() / "run-archive";
+    const fs::path archive = fx.Home() / "run-archive";
     fs::create_directories(archive);
-    fx.Store([](TQor_Params& p) { p.fComPort = "/dev/ttyS_stored"; });
+    fx.settings.Store([](TQor_Params& p) { p.fComPort = "/dev/ttyS_stored"; });
     {
         TArchiverHostSetup setup = fx.Setup();
         setup.Archiver.WatchDevices = false;
@@ -164,9 +154,9 @@ TEST(ArchiverHost, ValuesForThisRunAreUsedButNeverSaved) {
         std::lock_guard lock(host.Params()->SettingsLock);
         host.Params()->WriteParams(); // as a command handler saves while serving
     }
-    TQor_Params reread(fx.Settings());
+    TQor_Params reread(fx.settings.Env());
     EXPECT_EQ(reread.fComPort, "/dev/ttyS_stored");
-    EXPECT_EQ(reread.FArchiveDir, fx.DefaultArchive().string() + "/");
+    EXPECT_EQ(reread.FArchiveDir, fx.settings.ArchiveDir().string() + "/");
 }
 
 // Yellow at the time request, green at the first report block, grey when the
@@ -174,7 +164,7 @@ TEST(ArchiverHost, ValuesForThisRunAreUsedButNeverSaved) {
 TEST(ArchiverHost, StateFollowsThePrinterAndTheLostPort) {
     HostFixture fx;
     auto line = SimTransport::OpenPty();
-    fx.Store([&](TQor_Params& p) { p.fComPort = line->PeerPath(); });
+    fx.settings.Store([&](TQor_Params& p) { p.fComPort = line->PeerPath(); });
     TArchiverHost host(fx.Setup(), fx.ui);
     ASSERT_TRUE(host.PortConnected()) << fx.ui.errors;
     EXPECT_FALSE(host.PortChoiceNeeded());
@@ -208,12 +198,12 @@ TEST(ArchiverHost, StateFollowsThePrinterAndTheLostPort) {
 TEST(ArchiverHost, ASettingsChangeToAPortThatCannotOpenTurnsGreyAndTellsWhy) {
     HostFixture fx;
     auto line = SimTransport::OpenPty();
-    fx.Store([&](TQor_Params& p) { p.fComPort = line->PeerPath(); });
+    fx.settings.Store([&](TQor_Params& p) { p.fComPort = line->PeerPath(); });
     TArchiverHostSetup setup = fx.Setup();
     setup.Archiver.WatchDevices = false;
     TArchiverHost host(std::move(setup), fx.ui);
     ASSERT_TRUE(host.PortConnected());
-    const std::string absent = (fx.home.path() / "ttyS_absent").string();
+    const std::string absent = (fx.Home() / "ttyS_absent").string();
     {
         std::lock_guard lock(host.Params()->SettingsLock);
         host.Params()->fComPort = absent;
