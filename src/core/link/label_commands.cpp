@@ -1,8 +1,6 @@
-// TQor_Arhiver: the disk label commands - name a label (19), collect its text
-// (20), hand it to the disk label job (21), keep or discard the result (18).
-// The label being built lives in fDLParams: its name as the printer sent it
-// and the text collected so far, in memory only.
-#include "link/TQor_Arhiver_class.h"
+// The disk label commands - name a label (19), collect its text (20), hand it
+// to the disk label job (21), keep or discard the result (18).
+#include "link/label_commands.h"
 
 #include "archive/TThreadFunc.h"
 #include "archive/archive_names.h"
@@ -15,8 +13,44 @@
 #include <cstring>
 #include <mutex>
 
-bool TQor_Arhiver::LabelChecksPass(const std::string& labelName, const std::string& cashRegister,
-                                   std::uint16_t disk) {
+const TFamilyCommand<TLabelCommands> TLabelCommands::kCommands[4] = {
+    {.Code = Cmd::ConfirmDiskLabel,
+     .Answer = &TLabelCommands::ConfirmDiskLabel,
+     .RepeatSize = kStatusReplySize},
+    {.Code = Cmd::OpenDiskLabel, .Answer = &TLabelCommands::OpenDiskLabel},
+    {.Code = Cmd::WriteDiskLabelPart, .Answer = &TLabelCommands::WriteDiskLabelPart, .CarriesData = true},
+    {.Code = Cmd::CloseDiskLabel,
+     .Answer = &TLabelCommands::CloseDiskLabel,
+     .Poll = &TLabelCommands::PollDiskLabel},
+};
+
+TLabelCommands::TLabelCommands(const TCommandContext& aContext)
+    : fParams(aContext.Params), fSink(aContext.Sink) {
+    // No label yet, and no job on its record.
+    PublishResult(fDLParams, kResultNoJob);
+    fDLParams.FileName.clear();
+    fDLParams.Text.clear();
+    fDLParams.EncodedKey.fill(0);
+}
+
+bool TLabelCommands::Handle(TLinkFrame& request, TLinkFrame& reply) {
+    return HandleByTable(*this, kCommands, fSink, request, reply);
+}
+
+bool TLabelCommands::Repeat(const TLinkFrame& lastReply, TLinkFrame& reply) {
+    return RepeatByTable(*this, kCommands, fSink, lastReply, reply);
+}
+
+void TLabelCommands::AskJobsToStop() {
+    fDLThr.Terminate();
+}
+
+bool TLabelCommands::WaitForJobs(std::chrono::milliseconds timeout) {
+    return WaitForSlots({&fDLThr}, timeout);
+}
+
+bool TLabelCommands::LabelChecksPass(const std::string& labelName, const std::string& cashRegister,
+                                     std::uint16_t disk) {
     if (!IsValidLabelName(labelName)) return false;
     if (cashRegister.size() < 4) return false;
     const std::string upper = PrinterInLinkForm(AsciiUpper(cashRegister));
@@ -28,7 +62,7 @@ bool TQor_Arhiver::LabelChecksPass(const std::string& labelName, const std::stri
 
 // ---------------------------------------------------------------- 19
 
-std::uint8_t TQor_Arhiver::OpenDiskLabel(TLinkFrame& request) {
+std::uint8_t TLabelCommands::OpenDiskLabel(TLinkFrame& request) {
     if (!VerifyChecksum(request)) return Status::BadChecksum;
     // Fields the request does not carry are not there to pass the checks.
     if (FrameLen(request) < RequestLen::OpenDiskLabel) return Status::Refused;
@@ -41,7 +75,7 @@ std::uint8_t TQor_Arhiver::OpenDiskLabel(TLinkFrame& request) {
 
     // A new label: the earlier name and text go (once the label job that may
     // still read them has ended).
-    AwaitJob(fDLThr);
+    fDLThr.Await();
     fDLParams.FileName = name;
     fDLParams.Text.clear();
     return Status::Done;
@@ -49,13 +83,13 @@ std::uint8_t TQor_Arhiver::OpenDiskLabel(TLinkFrame& request) {
 
 // ---------------------------------------------------------------- 20
 
-std::uint8_t TQor_Arhiver::WriteDiskLabelPart(TLinkFrame& request) {
+std::uint8_t TLabelCommands::WriteDiskLabelPart(TLinkFrame& request) {
     if (fDLParams.FileName.empty()) return Status::Refused;
     if (!VerifyChecksum(request)) return Status::BadChecksum;
     DecodeData(request);
     const std::size_t block = TextBlockLength(request);
     if (block == 0) return Status::Refused;
-    AwaitJob(fDLThr);
+    fDLThr.Await();
     fDLParams.Text += AnsiToUtf8(std::string_view(reinterpret_cast<const char*>(request.Data), block));
     return Status::Done;
 }
@@ -63,7 +97,7 @@ std::uint8_t TQor_Arhiver::WriteDiskLabelPart(TLinkFrame& request) {
 // ---------------------------------------------------------------- 21
 
 // The printer polls the disk label job after this reply (PollDiskLabel).
-std::uint8_t TQor_Arhiver::CloseDiskLabel(TLinkFrame& request) {
+std::uint8_t TLabelCommands::CloseDiskLabel(TLinkFrame& request) {
     if (!VerifyChecksum(request)) return Status::BadChecksum;
     if (FrameLen(request) < RequestLen::CloseDiskLabel) return Status::Refused;
     DecodeData(request);
@@ -75,23 +109,23 @@ std::uint8_t TQor_Arhiver::CloseDiskLabel(TLinkFrame& request) {
     if (!LabelChecksPass(name, cashRegister, disk)) return Status::Refused;
     if (name != fDLParams.FileName) return Status::Refused; // letter case included
 
-    AwaitJob(fDLThr);
+    fDLThr.Await();
     fDLParams.EncodedKey = printerKey;
-    StartJob(fDLThr, fDLParams);
+    fDLThr.Start(fDLParams, fParams);
     return Status::Working;
 }
 
 // ---------------------------------------------------------------- 18
 
-std::uint8_t TQor_Arhiver::ConfirmDiskLabel(TLinkFrame& request) {
+std::uint8_t TLabelCommands::ConfirmDiskLabel(TLinkFrame& request) {
     const std::uint8_t choice = TFieldReader(request).U8();
     if (fDLParams.FileName.empty()) return Status::Failed;
     if (choice != Status::Done && choice != Status::Failed) return Status::Failed;
     // Discarding waits for a label job still writing the files; keeping while it
     // runs finds them not yet written.
     if (choice == Status::Failed)
-        AwaitJob(fDLThr);
-    else if (JobRunning(fDLThr))
+        fDLThr.Await();
+    else if (fDLThr.Running())
         return Status::Failed;
 
     std::string diskDir, archiveDir;
@@ -121,7 +155,7 @@ std::uint8_t TQor_Arhiver::ConfirmDiskLabel(TLinkFrame& request) {
 // ---------------------------------------------------------------- poll
 
 // After command 21: the label's printer key and digest once it is written.
-std::size_t TQor_Arhiver::PollDiskLabel(TLinkFrame& reply) {
+std::size_t TLabelCommands::PollDiskLabel(TLinkFrame& reply) {
     const std::int32_t result = LoadResult(fDLParams);
     if (result != kResultDone) {
         PrepareReply(reply, Cmd::CloseDiskLabel, result == kResultRunning ? Status::Working : Status::Failed);

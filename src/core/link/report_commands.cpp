@@ -1,10 +1,7 @@
-// TQor_Arhiver: the report commands - open a report file (3), append a block
-// (4), close it and start the report key job (5), keep or discard it (6), and
-// verify a stored file against its key file (7).
-//
-// One report is current at a time: named in the settings (fCurrentReportFile,
-// fReportSendMode) and held open as the report stream.
-#include "link/TQor_Arhiver_class.h"
+// The report commands - open a report file (3), append a block (4), close it
+// and start the report key job (5), keep or discard it (6), and verify a
+// stored file against its key file (7).
+#include "link/report_commands.h"
 
 #include "archive/TThreadFunc.h"
 #include "archive/archive_listing.h"
@@ -14,18 +11,55 @@
 #include "link/command_dates.h"
 #include "link/command_layout.h"
 #include "link/handler_status.h"
-#include "platform/report_file.h"
+#include "link/report_stream.h"
 #include "settings/TQor_Params_class.h"
 
 #include <cstring>
 #include <mutex>
 
+const TFamilyCommand<TReportCommands> TReportCommands::kCommands[5] = {
+    {.Code = Cmd::OpenReport, .Answer = &TReportCommands::OpenReport},
+    {.Code = Cmd::WriteReportPart, .Answer = &TReportCommands::WriteReportPart, .CarriesData = true},
+    {.Code = Cmd::CloseReport,
+     .Handle = &TReportCommands::CloseReport,
+     .Poll = &TReportCommands::PollReportKey},
+    {.Code = Cmd::ConfirmReport, .Answer = &TReportCommands::ConfirmReport},
+    {.Code = Cmd::CheckFileKey,
+     .Answer = &TReportCommands::CheckFileKey,
+     .Poll = &TReportCommands::PollFileKey},
+};
+
+TReportCommands::TReportCommands(const TCommandContext& aContext)
+    : fParams(aContext.Params), fReports(aContext.Reports), fSink(aContext.Sink) {
+    // The records start as "no job yet" (the verification record too: a poll
+    // before any verification ran must not read as a successful one).
+    PublishResult(fRKParams, kResultNoJob);
+    PublishResult(fFKParams, kResultNoJob);
+}
+
+bool TReportCommands::Handle(TLinkFrame& request, TLinkFrame& reply) {
+    return HandleByTable(*this, kCommands, fSink, request, reply);
+}
+
+bool TReportCommands::Repeat(const TLinkFrame& lastReply, TLinkFrame& reply) {
+    return RepeatByTable(*this, kCommands, fSink, lastReply, reply);
+}
+
+void TReportCommands::AskJobsToStop() {
+    fRKThr.Terminate();
+    fFKThr.Terminate();
+}
+
+bool TReportCommands::WaitForJobs(std::chrono::milliseconds timeout) {
+    return WaitForSlots({&fRKThr, &fFKThr}, timeout);
+}
+
 // ---------------------------------------------------------------- 3
 
-std::uint8_t TQor_Arhiver::OpenReport(TLinkFrame& request) {
+std::uint8_t TReportCommands::OpenReport(TLinkFrame& request) {
     // A report key job still running would rename the current report and name
     // it in the settings after this command had chosen a new one.
-    AwaitJob(fRKThr);
+    fRKThr.Await();
 
     std::unique_lock settings(fParams.SettingsLock);
     // First of all, whatever follows: the current report is forgotten (the
@@ -80,11 +114,10 @@ std::uint8_t TQor_Arhiver::OpenReport(TLinkFrame& request) {
     }
     fParams.fCurrentReportFile = file;
 
-    ClosePartFile();
+    fReports.ClosePartFile();
     // A file that a restart reopens (part mode) keeps every acknowledged block on
     // the disk; any other is flushed once, by the report key job.
-    fRepStream = std::make_unique<TReportFile>(ResolveBelowArchive(archiveDir, file),
-                                               TReportFile::Mode::CreateEmpty, mode == 2);
+    fReports.CreateReportFile(ResolveBelowArchive(archiveDir, file), mode == 2);
     fParams.fReportSendMode = mode == 2;
     fParams.WriteParams(false);
     return Status::Done;
@@ -92,7 +125,7 @@ std::uint8_t TQor_Arhiver::OpenReport(TLinkFrame& request) {
 
 // ---------------------------------------------------------------- 4
 
-std::uint8_t TQor_Arhiver::WriteReportPart(TLinkFrame& request) {
+std::uint8_t TReportCommands::WriteReportPart(TLinkFrame& request) {
     {
         std::lock_guard lk(fParams.SettingsLock);
         if (fParams.fCurrentReportFile.empty()) return Status::Refused;
@@ -101,8 +134,8 @@ std::uint8_t TQor_Arhiver::WriteReportPart(TLinkFrame& request) {
     DecodeData(request);
     const std::size_t block = TextBlockLength(request);
     if (block == 0) return Status::Refused;
-    if (!fRepStream) return Status::Failed;
-    fRepStream->Append(request.Data, block);
+    if (!fReports.IsOpen()) return Status::Failed;
+    fReports.Append(request.Data, block);
     return Status::Done;
 }
 
@@ -110,29 +143,29 @@ std::uint8_t TQor_Arhiver::WriteReportPart(TLinkFrame& request) {
 
 // The reply goes first; then the file is closed and handed to the report key
 // job, which the printer polls (PollReportKey).
-void TQor_Arhiver::CloseReport(TLinkFrame& request, TLinkFrame& reply) {
+void TReportCommands::CloseReport(TLinkFrame& request, TLinkFrame& reply) {
     const std::uint8_t status = RunHandlerWork([&] { return CheckCloseReport(request); });
-    const bool start = status == Status::Working && fRepStream;
-    AnswerStatus(reply, Cmd::CloseReport, status);
+    const bool start = status == Status::Working && fReports.IsOpen();
+    fSink.AnswerStatus(reply, Cmd::CloseReport, status);
     if (!start) return;
     try {
-        ClosePartFile();
-        StartJob(fRKThr, fRKParams);
+        fReports.ClosePartFile();
+        fRKThr.Start(fRKParams, fParams);
     } catch (const std::exception& e) {
         // The reply has gone; the poll reports the record's state.
-        ReportError(e.what());
+        fSink.ReportError(e.what());
     }
 }
 
-std::uint8_t TQor_Arhiver::CheckCloseReport(TLinkFrame& request) {
+std::uint8_t TReportCommands::CheckCloseReport(TLinkFrame& request) {
     {
         std::lock_guard lk(fParams.SettingsLock);
         if (fParams.fCurrentReportFile.empty()) return Status::Refused;
     }
     if (!VerifyChecksum(request, RequestLen::CloseReport)) return Status::BadChecksum;
     DecodeData(request);
-    if (!fRepStream) return Status::Failed;
-    const std::int64_t size = fRepStream->Size();
+    if (!fReports.IsOpen()) return Status::Failed;
+    const std::int64_t size = fReports.Size();
 
     TFieldReader in(request);
     const auto printerKey = in.PrinterKey();
@@ -157,7 +190,7 @@ std::uint8_t TQor_Arhiver::CheckCloseReport(TLinkFrame& request) {
     if (static_cast<std::int64_t>(length) != size) return Status::Refused;
 
     // The record is the job's until its job has ended.
-    AwaitJob(fRKThr);
+    fRKThr.Await();
     fRKParams.FiscalReport = report;
     fRKParams.ReportDate = date;
     fRKParams.EncodedKey = printerKey;
@@ -166,12 +199,12 @@ std::uint8_t TQor_Arhiver::CheckCloseReport(TLinkFrame& request) {
 
 // ---------------------------------------------------------------- 6
 
-std::uint8_t TQor_Arhiver::ConfirmReport(TLinkFrame& request) {
+std::uint8_t TReportCommands::ConfirmReport(TLinkFrame& request) {
     const std::uint8_t choice = TFieldReader(request).U8();
     if (choice == Status::Failed) {
         // Discard: a report key job still busy with this report would put back
         // what is deleted here; let it end first.
-        AwaitJob(fRKThr);
+        fRKThr.Await();
     }
     std::unique_lock settings(fParams.SettingsLock);
     const std::string text = fParams.fCurrentReportFile;
@@ -179,7 +212,7 @@ std::uint8_t TQor_Arhiver::ConfirmReport(TLinkFrame& request) {
     const std::string key = KeyFileOf(text);
 
     if (choice == Status::Failed) {
-        ClosePartFile();
+        fReports.ClosePartFile();
         fParams.fCurrentReportFile.clear();
         fParams.fReportSendMode = false;
         fParams.WriteParams(false);
@@ -209,7 +242,7 @@ std::uint8_t TQor_Arhiver::ConfirmReport(TLinkFrame& request) {
 // ---------------------------------------------------------------- 7
 
 // The printer polls the verification job after this reply (PollFileKey).
-std::uint8_t TQor_Arhiver::CheckFileKey(TLinkFrame& request) {
+std::uint8_t TReportCommands::CheckFileKey(TLinkFrame& request) {
     if (!VerifyChecksum(request, RequestLen::CheckFileKey)) return Status::BadChecksum;
     DecodeData(request);
     TFieldReader in(request);
@@ -221,14 +254,14 @@ std::uint8_t TQor_Arhiver::CheckFileKey(TLinkFrame& request) {
         !IsValidCheckDate(date) || !IsSafeCashRegister(cashRegister))
         return Status::Refused;
 
-    AwaitJob(fFKThr);
+    fFKThr.Await();
     fFKParams.CashRegister = cashRegister;
     fFKParams.DiskNumber = disk;
     fFKParams.FiscalReport = report;
     fFKParams.ReportDate = date;
     fFKParams.EncodedKey.fill(0);
     fFKParams.sha1Key.fill(0);
-    StartJob(fFKThr, fFKParams);
+    fFKThr.Start(fFKParams, fParams);
     return Status::Working;
 }
 
@@ -237,7 +270,7 @@ std::uint8_t TQor_Arhiver::CheckFileKey(TLinkFrame& request) {
 // (acquire), the outputs only when Result is final.
 
 // After command 5: the report's printer key and digest once it is keyed.
-std::size_t TQor_Arhiver::PollReportKey(TLinkFrame& reply) {
+std::size_t TReportCommands::PollReportKey(TLinkFrame& reply) {
     const std::int32_t result = LoadResult(fRKParams);
     if (result != kResultDone) {
         PrepareReply(reply, Cmd::CloseReport, result == kResultRunning ? Status::Working : Status::Failed);
@@ -253,7 +286,7 @@ std::size_t TQor_Arhiver::PollReportKey(TLinkFrame& reply) {
 // After command 7: the verified file's keys and the request's numbers. The
 // record starts as "no job yet", so a poll before any verification answers
 // 0xFF rather than a success with zero data.
-std::size_t TQor_Arhiver::PollFileKey(TLinkFrame& reply) {
+std::size_t TReportCommands::PollFileKey(TLinkFrame& reply) {
     const std::int32_t result = LoadResult(fFKParams);
     if (result != kResultDone) {
         std::uint8_t status = Status::Refused;

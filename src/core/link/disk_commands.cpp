@@ -1,71 +1,145 @@
-// TQor_Arhiver: the disk commands - open or wipe a disk (2), start the disk key
-// job (23), arm its poll (9), write the disk key file (25), keep or discard it
-// (10) - and the report stream operations OpenPartFile and ClosePartFile.
+// The disk commands - open or wipe a disk (2), start the disk key job (23),
+// arm its poll (9), write the disk key file (25), keep or discard it (10) - and
+// the creation steps of the current position.
 //
 // Every lookup in the archive ignores letter case (case_insensitive_path.h),
 // and no name is formed from a printer number that could leave the archive
 // folder (IsSafeCashRegister).
-#include "link/TQor_Arhiver_class.h"
+#include "link/disk_commands.h"
 
 #include "archive/TBlowfish_cipher_class.h"
 #include "archive/TThreadFunc.h"
 #include "archive/archive_listing.h"
 #include "archive/archive_names.h"
 #include "archive/case_insensitive_path.h"
+#include "archive/job_steps.h"
 #include "archive/key_files.h"
 #include "archive/part_files.h"
+#include "archive/reserved_names.h"
 #include "common/text.h"
 #include "link/command_dates.h"
 #include "link/command_layout.h"
 #include "link/handler_status.h"
+#include "link/report_stream.h"
 #include "platform/file_sync.h"
-#include "platform/report_file.h"
 #include "settings/TQor_Params_class.h"
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <stdexcept>
 #include <vector>
 
 namespace {
 constexpr std::uint8_t kNoCurrentDisk = 0x63;
 // The states of the disk key job as its poll tells them.
 constexpr std::uint8_t kDiskKeyNoJob = 0x01, kDiskKeyBadReport = 0x02, kDiskKeyRunning = 0x03;
+
+// Whether `path` lies below `folder` (both absolute and normalised, symlinks
+// of existing parts followed). An empty or relative folder holds nothing.
+bool LiesInside(const std::string& path, const std::string& folder) {
+    namespace fs = std::filesystem;
+    if (folder.empty() || !fs::path(folder).is_absolute()) return false;
+    std::error_code pathError, folderError;
+    const fs::path inner = fs::weakly_canonical(fs::path(path), pathError);
+    const fs::path outer = fs::weakly_canonical(fs::path(folder), folderError);
+    if (pathError || folderError) return false;
+    const fs::path relative = inner.lexically_relative(outer);
+    return !relative.empty() && *relative.begin() != ".." && relative != ".";
+}
 } // namespace
 
-// ---------------------------------------------------------------- report stream
+const TFamilyCommand<TDiskCommands> TDiskCommands::kCommands[5] = {
+    {.Code = Cmd::OpenDisk, .Answer = &TDiskCommands::OpenDisk, .Poll = &TDiskCommands::PollDiskWipe},
+    {.Code = Cmd::GetDiskKey, .Answer = &TDiskCommands::GetDiskKey, .Poll = &TDiskCommands::PollDiskKey},
+    {.Code = Cmd::ConfirmDiskKey, .Answer = &TDiskCommands::ConfirmDiskKey},
+    {.Code = Cmd::StartDiskKey, .Answer = &TDiskCommands::StartDiskKey},
+    {.Code = Cmd::WriteDiskKeyFile, .Handle = &TDiskCommands::WriteDiskKeyFile},
+};
 
-void TQor_Arhiver::ClosePartFile() {
-    fRepStream.reset();
-}
-
-void TQor_Arhiver::OpenPartFile() {
-    ClosePartFile();
-    std::string file, archiveDir;
+// The creation steps of the current position, in this order: set aside what
+// lies outside the archive folder, clear a cut copy, finish a cut move, reopen
+// the part file a previous run left open (OpenPartFile); then the job records.
+TDiskCommands::TDiskCommands(const TCommandContext& aContext, TJobSlot& aReportKeyJob)
+    : fParams(aContext.Params), fReports(aContext.Reports), fSink(aContext.Sink),
+      fReportKeyJob(aReportKeyJob) {
+    SetAsideForeignCurrentPosition();
+    // A card copy into the archive cut off by a crash or a power cut left its
+    // staging folder at the archive's top (or, where names cannot be exchanged,
+    // the earlier disk folder moved aside): cleared before the part file, which
+    // may lie in that disk folder, is reopened. No copy into this archive runs
+    // now: copies take the archive's lock.
+    std::string archiveDir;
     {
         std::lock_guard lk(fParams.SettingsLock);
-        if (!fParams.fReportSendMode) return;
-        file = fParams.fCurrentReportFile;
         archiveDir = fParams.FArchiveDir;
     }
-    if (file.empty()) return;
-    // Only a part file is reopened (part mode is set): its blocks are flushed one by one.
-    fRepStream = std::make_unique<TReportFile>(ResolveBelowArchive(archiveDir, file),
-                                               TReportFile::Mode::OpenOrCreate, true);
+    if (!archiveDir.empty()) RemoveCopyLeftovers(archiveDir);
+    try {
+        FinishInterruptedPartFileMove(fParams);
+    } catch (const std::exception& e) {
+        fSink.ReportError(std::string("The report's move into its dated folder could not be finished: ") +
+                          e.what());
+    }
+    try {
+        fReports.OpenPartFile();
+    } catch (const std::exception& e) {
+        // The archiver still starts: the printer gets 0x99 for the blocks of the
+        // report until it opens one again.
+        fSink.ReportError(std::string("The current report file could not be reopened: ") + e.what());
+    }
+    // The records start as "no job yet".
+    PublishResult(fRDParams, kResultNoJob);
+    PublishResult(fDKParams, kResultNoJob);
+    fRDParams.Directory.clear();
 }
 
-bool TQor_Arhiver::ReportStreamOpen() const {
-    return fRepStream != nullptr;
+bool TDiskCommands::Handle(TLinkFrame& request, TLinkFrame& reply) {
+    return HandleByTable(*this, kCommands, fSink, request, reply);
 }
 
-std::string TQor_Arhiver::ReportStreamPath() const {
-    return fRepStream ? fRepStream->Path() : std::string();
+bool TDiskCommands::Repeat(const TLinkFrame& lastReply, TLinkFrame& reply) {
+    return RepeatByTable(*this, kCommands, fSink, lastReply, reply);
+}
+
+void TDiskCommands::AskJobsToStop() {
+    fRDThr.Terminate();
+    fDKThr.Terminate();
+}
+
+bool TDiskCommands::WaitForJobs(std::chrono::milliseconds timeout) {
+    return WaitForSlots({&fRDThr, &fDKThr}, timeout);
+}
+
+// A run with another archive folder (brantovel-cli run --archive) must not go
+// on writing into the folder of the stored current disk, nor the other way
+// round: what lies outside the archive folder in effect is not continued. The
+// settings are changed in memory only, so the stored position stays as it was
+// until the printer opens a disk.
+void TDiskCommands::SetAsideForeignCurrentPosition() {
+    std::lock_guard lk(fParams.SettingsLock);
+    const std::string archive = fParams.FArchiveDir;
+    if (!fParams.fCurrentDiskDir.empty() && !LiesInside(fParams.fCurrentDiskDir, archive)) {
+        fSink.ReportError("The current disk folder " + fParams.fCurrentDiskDir +
+                          " lies outside the archive folder " + archive +
+                          "; it is set aside and nothing is written there.");
+        fParams.fCurrentDiskDir.clear();
+        fParams.fCurrentCashRegister.clear();
+        fParams.fCurrentDiskNumber = -1;
+    }
+    if (!fParams.fCurrentReportFile.empty() && !LiesInside(fParams.fCurrentReportFile, archive)) {
+        fSink.ReportError("The current report file " + fParams.fCurrentReportFile +
+                          " lies outside the archive folder " + archive +
+                          "; it is set aside and nothing is written there.");
+        fParams.fCurrentReportFile.clear();
+        fParams.fReportSendMode = false;
+    }
 }
 
 // ---------------------------------------------------------------- 2
 
-std::uint8_t TQor_Arhiver::OpenDisk(TLinkFrame& request) {
+std::uint8_t TDiskCommands::OpenDisk(TLinkFrame& request) {
     if (!VerifyChecksum(request, RequestLen::OpenDisk)) return Status::BadChecksum;
     DecodeData(request);
     TFieldReader in(request);
@@ -103,14 +177,14 @@ std::uint8_t TQor_Arhiver::OpenDisk(TLinkFrame& request) {
     fRDParams.Directory = folder;
     fRDParams.CashRegister = AnsiToUtf8(PrinterInLinkForm(cashRegister));
     fRDParams.DiskNumber = disk;
-    StartJob(fRDThr, fRDParams);
+    fRDThr.Start(fRDParams, fParams);
     return Status::Working;
 }
 
 // ---------------------------------------------------------------- 9
 
 // The printer polls the disk key job after this reply (PollDiskKey).
-std::uint8_t TQor_Arhiver::GetDiskKey(TLinkFrame&) {
+std::uint8_t TDiskCommands::GetDiskKey(TLinkFrame&) {
     std::lock_guard lk(fParams.SettingsLock);
     const bool haveDisk = !fParams.fCurrentDiskDir.empty() && fParams.fCurrentDiskNumber >= 0;
     return haveDisk ? Status::Working : kNoCurrentDisk;
@@ -118,7 +192,7 @@ std::uint8_t TQor_Arhiver::GetDiskKey(TLinkFrame&) {
 
 // ---------------------------------------------------------------- 10
 
-std::uint8_t TQor_Arhiver::ConfirmDiskKey(TLinkFrame& request) {
+std::uint8_t TDiskCommands::ConfirmDiskKey(TLinkFrame& request) {
     const std::uint8_t choice = TFieldReader(request).U8();
     if (choice == Status::Done) return Status::Done; // keep
     if (choice != Status::Failed) return Status::Refused;
@@ -135,7 +209,7 @@ std::uint8_t TQor_Arhiver::ConfirmDiskKey(TLinkFrame& request) {
 
 // ---------------------------------------------------------------- 23
 
-std::uint8_t TQor_Arhiver::StartDiskKey(TLinkFrame& request) {
+std::uint8_t TDiskCommands::StartDiskKey(TLinkFrame& request) {
     if (!VerifyChecksum(request, RequestLen::StartDiskKey)) return Status::BadChecksum;
     DecodeData(request);
     TFieldReader in(request);
@@ -161,8 +235,8 @@ std::uint8_t TQor_Arhiver::StartDiskKey(TLinkFrame& request) {
 
     // A disk key job still running is asked to stop and waited for; a report key
     // job still running would rename the current report under us.
-    AwaitJob(fDKThr, true);
-    AwaitJob(fRKThr);
+    fDKThr.Await(true);
+    fReportKeyJob.Await();
 
     std::string diskDir;
     {
@@ -182,7 +256,7 @@ std::uint8_t TQor_Arhiver::StartDiskKey(TLinkFrame& request) {
             fParams.fCurrentReportFile = nextPart;
             fParams.fReportSendMode = true;
             fParams.WriteParams(false);
-            OpenPartFile();
+            fReports.OpenPartFile();
         }
         diskDir = fParams.fCurrentDiskDir;
     }
@@ -196,27 +270,27 @@ std::uint8_t TQor_Arhiver::StartDiskKey(TLinkFrame& request) {
     fDKParams.FiscalReportEnd = last;
     fDKParams.ReportDateEnd = lastDate;
     fDKParams.sha1Key.fill(0);
-    StartJob(fDKThr, fDKParams);
+    fDKThr.Start(fDKParams, fParams);
     return Status::Done;
 }
 
 // ---------------------------------------------------------------- 25
 
 // Once the key file is written, the reply carries the printer key and the disk digest.
-void TQor_Arhiver::WriteDiskKeyFile(TLinkFrame& request, TLinkFrame& reply) {
+void TDiskCommands::WriteDiskKeyFile(TLinkFrame& request, TLinkFrame& reply) {
     const std::uint8_t status = RunHandlerWork([&] { return StoreDiskKeyFile(request); });
     if (status != Status::Done) {
-        AnswerStatus(reply, Cmd::WriteDiskKeyFile, status);
+        fSink.AnswerStatus(reply, Cmd::WriteDiskKeyFile, status);
         return;
     }
     PrepareReply(reply, Cmd::WriteDiskKeyFile, Status::Done);
     TFieldWriter out(reply);
     out.Bytes(TFieldReader(request).PrinterKey());
     out.Bytes(fDKParams.sha1Key);
-    CompleteReply(FinishLongReply(reply, ReplyLen::Key));
+    fSink.CompleteReply(reply, FinishLongReply(reply, ReplyLen::Key));
 }
 
-std::uint8_t TQor_Arhiver::StoreDiskKeyFile(TLinkFrame& request) {
+std::uint8_t TDiskCommands::StoreDiskKeyFile(TLinkFrame& request) {
     if (!VerifyChecksum(request, RequestLen::WriteDiskKeyFile)) return Status::BadChecksum;
     DecodeData(request);
     TFieldReader in(request);
@@ -242,7 +316,7 @@ std::uint8_t TQor_Arhiver::StoreDiskKeyFile(TLinkFrame& request) {
     WriteKeyFile(ResolveBelowArchive(archiveDir, fDiskSkt), printerKey, EncodeDigest(digest, SharedCipher()));
     // Part files left at the top of the disk go with their key files; the open
     // part file stays, its key file does not.
-    ClearPartFiles(diskDir, ReportStreamPath());
+    ClearPartFiles(diskDir, fReports.Path());
     return Status::Done;
 }
 
@@ -251,7 +325,7 @@ std::uint8_t TQor_Arhiver::StoreDiskKeyFile(TLinkFrame& request) {
 // (acquire), the outputs only when Result is final.
 
 // After command 2: the state of the disk wipe.
-std::size_t TQor_Arhiver::PollDiskWipe(TLinkFrame& reply) {
+std::size_t TDiskCommands::PollDiskWipe(TLinkFrame& reply) {
     std::uint8_t status;
     switch (LoadResult(fRDParams)) {
     case kResultRunning:
@@ -272,7 +346,7 @@ std::size_t TQor_Arhiver::PollDiskWipe(TLinkFrame& reply) {
 }
 
 // After command 9: the disk key job's state, its digest or the bad report.
-std::size_t TQor_Arhiver::PollDiskKey(TLinkFrame& reply) {
+std::size_t TDiskCommands::PollDiskKey(TLinkFrame& reply) {
     const std::int32_t result = LoadResult(fDKParams);
     std::uint8_t shortStatus = 0;
     switch (result) {
