@@ -1,17 +1,17 @@
-// Feeds whole, well-formed request frames through every command handler
-// against a temporary archive: valid envelope, data encoded and checksummed as
-// the printer does, codes among the known ones, field bytes from the fuzzer.
-// Whatever the fields hold, no handler may crash, let an error escape, answer
-// with a malformed reply, or create anything outside the archive folder.
+// Feeds whole, well-formed request frames to the command families, called
+// directly as the link engine calls them, against a temporary archive: valid
+// envelope, data encoded and checksummed as the printer does, codes among the
+// known ones, field bytes from the fuzzer. Whatever the fields hold, no
+// handler may crash, let an error escape, answer with a malformed reply, or
+// create anything outside the archive folder.
 //
 // Input layout, repeated: [code index][flags][length][data...]
 //   flags bit 0: use the command's own data length (else `length`)
 //   flags bit 1: put a valid printer number where the command carries one
 //   flags bits 2-7: the disk number written beside it (0..63)
 #include "archive/TBlowfish_cipher_class.h"
+#include "command_families.h"
 #include "common/le_bytes.h"
-#include "fake_com_port.h"
-#include "link/TQor_Arhiver_class.h"
 #include "link/link_frame.h"
 #include "settings/TQor_Params_class.h"
 #include "temp_dir.h"
@@ -81,11 +81,8 @@ std::vector<std::uint8_t> Frame(const Command& c, std::vector<std::uint8_t> data
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
     World& w = TheWorld();
-    FakeComPort* port = nullptr;
-    TQor_ArhiverOptions o = FakePortArchiverOptions(port);
-    o.Clock = [] { return LocalDateTime{2024, 1, 2, 3, 4, 5}; };
     {
-        TQor_Arhiver arch(*w.params, std::move(o));
+        CommandFamilies families(*w.params, {}, [] { return LocalDateTime{2024, 1, 2, 3, 4, 5}; });
         std::size_t i = 0;
         while (i + 3 <= size) {
             const Command& c = kCommands[bytes[i] % std::size(kCommands)];
@@ -101,9 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                 std::memcpy(data.data() + c.PrinterAt, "ABC 12345678", 13);
                 PutU16(data.data() + c.PrinterAt + 13, static_cast<std::uint16_t>(flags >> 2));
             }
-            port->TakeWrites();
-            port->Push(Frame(c, std::move(data)));
-            for (const auto& reply : port->TakeWrites()) {
+            for (const auto& reply : families.Exchange(Frame(c, std::move(data)))) {
                 if (reply.size() < 7 || reply.size() > kFrameSize || reply[0] != kStx || reply.back() != kEtx)
                     std::abort();
                 if (GetU16(reply.data() + 1) !=
@@ -111,7 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
                     std::abort();
             }
         }
-        if (!arch.WaitForJobs(std::chrono::seconds(60))) std::abort();
+        if (!families.WaitForJobs(std::chrono::seconds(60))) std::abort();
     }
     // Nothing but the archive and the hive next to it.
     for (const auto& e : fs::directory_iterator(w.root.path())) {

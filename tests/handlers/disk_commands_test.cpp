@@ -333,7 +333,9 @@ int WriterOnceRead(const fs::path& pipe, std::chrono::seconds within) {
 }
 } // namespace
 
-TEST_F(HandlerTest, ShutdownStopsARunningDiskKeyJobAndWaitsForIt) {
+// The disk family asked to stop its jobs (as the archiver does when it ends):
+// the disk key job ends before it reads the next report.
+TEST_F(HandlerTest, DiskKeyJobAskedToStopEndsBeforeTheNextReport) {
     OpenDisk7();
     const fs::path day = Disk(7) / "2012/02/25";
     fs::create_directories(day);
@@ -347,18 +349,12 @@ TEST_F(HandlerTest, ShutdownStopsARunningDiskKeyJobAndWaitsForIt) {
 
     const int report1 = WriterOnceRead(day / "0001.txt", std::chrono::seconds(20));
     ASSERT_GE(report1, 0) << "the job never came to report 1";
-    std::thread shutdown([this] { arch.reset(); });
-    // The port closes after the jobs were asked to stop; the job is still at report 1.
-    for (auto log = port->Log(); std::find(log.begin(), log.end(), "close") == log.end(); log = port->Log())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    arch->Disk.AskJobsToStop();
     ::close(report1); // report 1 ends: the job would go on with report 2
-    shutdown.join();
+    ASSERT_TRUE(arch->WaitForJobs(std::chrono::seconds(20)));
 
     const int report2 = ::open((day / "0002.txt").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    EXPECT_LT(report2, 0) << "a job still reads report 2 after the archiver has gone";
-    if (report2 >= 0) {
-        ::close(report2); // let it end before the test's folders go
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
+    EXPECT_LT(report2, 0) << "the job read report 2 after it was asked to stop";
+    if (report2 >= 0) ::close(report2);
 }
 } // namespace

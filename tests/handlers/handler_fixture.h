@@ -1,9 +1,9 @@
 #pragma once
-// An archiver on the in-memory port over a real temporary archive folder and a
-// real hive file; requests are built as the printer builds them and every
-// reply is parsed (envelope, checksum, decoding) before a test looks at it.
-#include "fake_com_port.h"
-#include "link/TQor_Arhiver_class.h"
+// The command families of the archiver over a real temporary archive folder
+// and a real hive file, called directly (no port, no event thread); requests
+// are built as the printer builds them and every reply is parsed (envelope,
+// checksum, decoding) before a test looks at it.
+#include "command_families.h"
 #include "printer_number.h"
 #include "reply_parser.h"
 #include "request_builder.h"
@@ -45,12 +45,12 @@ class HandlerTest : public ::testing::Test {
     }
     void TearDown() override { arch.reset(); }
 
-    // (Re)builds the archiver over the same settings file, as a restart does.
+    // (Re)builds the families over the same settings file, as a start of the
+    // archiver does.
     void Start() {
         arch.reset();
-        TQor_ArhiverOptions o = FakePortArchiverOptions(port);
-        o.OnError = [this](const std::string& e) { errors.push_back(e); };
-        arch = std::make_unique<TQor_Arhiver>(*params, std::move(o));
+        arch =
+            std::make_unique<CommandFamilies>(*params, [this](const std::string& e) { errors.push_back(e); });
     }
     void Restart() {
         arch.reset();
@@ -65,11 +65,9 @@ class HandlerTest : public ::testing::Test {
         return Archive() / name;
     }
 
-    // Sends the frame; returns every write the archiver made in answer.
-    std::vector<FakeComPort::Bytes> Raw(const std::vector<std::uint8_t>& wire) {
-        port->TakeWrites();
-        EXPECT_TRUE(port->Push(wire));
-        return port->TakeWrites();
+    // Hands the frame to its family; returns every reply sent in answer.
+    std::vector<CommandFamilies::Bytes> Raw(const std::vector<std::uint8_t>& wire) {
+        return arch->Exchange(wire);
     }
     // Sends a request and parses its one reply, which must carry `expectCode`
     // (the request's own code unless a repeat request polls another).
@@ -83,7 +81,7 @@ class HandlerTest : public ::testing::Test {
     }
     std::uint8_t StatusOf(const Request& r) { return Send(r).Status; }
 
-    // Waits for the archiver's jobs (a test hook; no sleeping), then polls.
+    // Waits for the families' jobs (no sleeping), then polls.
     Reply Poll(std::uint16_t polledCode) {
         EXPECT_TRUE(arch->WaitForJobs(std::chrono::seconds(20)));
         return Send(RequestBuilder::Repeat(), polledCode);
@@ -116,8 +114,7 @@ class HandlerTest : public ::testing::Test {
 
     TempDir dir;
     std::unique_ptr<TQor_Params> params;
-    FakeComPort* port = nullptr;
-    std::unique_ptr<TQor_Arhiver> arch;
+    std::unique_ptr<CommandFamilies> arch; // the families as one archiver holds them
     std::vector<std::string> errors;
 };
 
