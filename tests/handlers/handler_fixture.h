@@ -8,7 +8,7 @@
 #include "reply_parser.h"
 #include "request_builder.h"
 #include "settings/TQor_Params_class.h"
-#include "temp_dir.h"
+#include "temp_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -29,14 +29,10 @@ inline constexpr TQor_Date kDay{2012, 2, 25};
 class HandlerTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        fs::create_directories(Archive());
-        TSettingsEnv env;
-        env.RegistryFile = dir.path() / "registry.reg";
-        env.DefaultArchiveDir = Archive();
-        params = std::make_unique<TQor_Params>(env);
+        params = std::make_unique<TQor_Params>(settings.Env());
         {
             std::lock_guard lk(params->SettingsLock);
-            params->FArchiveDir = Archive().string() + "/";
+            params->FArchiveDir = settings.ArchiveFolderText();
             params->FFreeDiskSpace = 0;
             params->fComPort = "/dev/ttyFAKE0";
             params->WriteParams(false);
@@ -58,7 +54,7 @@ class HandlerTest : public ::testing::Test {
         Start();
     }
 
-    fs::path Archive() const { return dir.path() / "archive"; }
+    fs::path Archive() const { return settings.ArchiveDir(); }
     fs::path Disk(int n = 7) const {
         char name[32];
         std::snprintf(name, sizeof name, "ABC_12345678.%.3d", n);
@@ -112,7 +108,8 @@ class HandlerTest : public ::testing::Test {
     // A current disk 7 (fresh folder).
     void OpenDisk7() { ASSERT_EQ(StatusOf(RequestBuilder::OpenDisk(kPrinter, 7, false)), 0xAA); }
 
-    TempDir dir;
+    TempSettings settings;                  // the hive file and the archive folder
+    const TempDir& dir = settings.Folder(); // holds them, and a test's other files
     std::unique_ptr<TQor_Params> params;
     std::unique_ptr<CommandFamilies> arch; // the families as one archiver holds them
     std::vector<std::string> errors;
