@@ -61,7 +61,7 @@ TEST_F(CopyDiskModelTest, ListsEachPrinterOnceWithItsDisksHighestSelected) {
     EXPECT_EQ(model.SelectedPrinter(), 0);
     EXPECT_EQ(model.Disks(), (std::vector<std::string>{"001", "002"}));
     EXPECT_EQ(model.SelectedDisk(), 1);
-    EXPECT_EQ(model.SourceFolder(), archive.string() + "/ABC_12345678.002/");
+    EXPECT_EQ(model.SourceFolder(), params.FArchiveDir + "ABC_12345678.002/");
 
     model.SelectPrinter(1);
     EXPECT_EQ(model.Disks(), std::vector<std::string>{"005"});
@@ -72,11 +72,11 @@ TEST_F(CopyDiskModelTest, ListsEachPrinterOnceWithItsDisksHighestSelected) {
     EXPECT_EQ(model.SelectedDisk(), 1);
 
     EXPECT_TRUE(model.Select("xyz00000001", "5"));
-    EXPECT_EQ(model.SourceFolder(), archive.string() + "/XYZ_00000001.005/");
+    EXPECT_EQ(model.SourceFolder(), params.FArchiveDir + "XYZ_00000001.005/");
     EXPECT_FALSE(model.Select("ABC 12345678", "3")); // only the lower-case folder holds disk 3
-    EXPECT_EQ(model.SourceFolder(), archive.string() + "/XYZ_00000001.005/");
+    EXPECT_EQ(model.SourceFolder(), params.FArchiveDir + "XYZ_00000001.005/");
     EXPECT_TRUE(model.Select("ABC_12345678", "001"));
-    EXPECT_EQ(model.SourceFolder(), archive.string() + "/ABC_12345678.001/");
+    EXPECT_EQ(model.SourceFolder(), params.FArchiveDir + "ABC_12345678.001/");
 }
 
 TEST_F(CopyDiskModelTest, OkCopiesTheDiskBetweenClosingAndReopeningTheReportStream) {

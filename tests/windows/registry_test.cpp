@@ -91,7 +91,7 @@ TEST_F(RegistryTest, SavesEveryValueUnderTheMachineKeyAndKeepsAnotherProgramsVal
     SetText(Key(L"Options"), L"Printer driver", L"kept"); // another program's own value
     TQor_Params params(env);
     EXPECT_EQ(params.fCurrentDiskNumber, 7) << "a number stored as text";
-    EXPECT_EQ(params.FArchiveDir, tmp.dir()) << "the default: the program's folder";
+    EXPECT_EQ(params.FArchiveDir, tmp.path().string() + "\\") << "the default folder, with a backslash";
 
     SetText(Key(L"Options\\Search sales"), L"Written later", L"also kept"); // while this one runs
     params.fComPort = "COM7";
@@ -165,4 +165,30 @@ TEST_F(RegistryTest, AutostartIsTheRunValueWithTheProgramPathAndOnlyAnAdministra
     params.WriteParams(true);
     EXPECT_FALSE(Query(kRunKey, L"OBEL Zaltro 57DU"));
 }
+
+TEST_F(RegistryTest, FolderPathsEndInOneBackslashAndComeBackUnchanged) {
+    const struct {
+        std::wstring stored;
+        std::string read;
+    } cases[] = {
+        {L"C:\\Archiwum\\", "C:\\Archiwum\\"},
+        {L"C:\\Archiwum", "C:\\Archiwum\\"},
+        {L"C:\\Archiwum\\/", "C:\\Archiwum\\"}, // as earlier builds saved it
+        {L"C:/Archiwum/", "C:/Archiwum/"},
+    };
+    for (const auto& c : cases) {
+        Clean();
+        SetText(Key(L"Directories"), L"Archives", c.stored);
+        TQor_Params params(env);
+        EXPECT_EQ(params.FArchiveDir, c.read);
+        EXPECT_EQ(params.FReportsDir, c.read) << "the reports folder follows a missing value";
+        params.WriteParams(false);
+        const std::wstring written(c.read.begin(), c.read.end());
+        EXPECT_EQ(Query(Key(L"Directories"), L"Archives")->Text, written);
+        EXPECT_EQ(Query(Key(L"Directories"), L"Reports")->Text, written);
+        TQor_Params again(env);
+        EXPECT_EQ(again.FArchiveDir, c.read) << "read, saved and read again";
+    }
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #include "host/archiver_host.h"
 
 #include "archive/archive_lock.h"
+#include "common/folder_path.h"
 #include "common/text.h"
 #include "platform/priority.h"
 
@@ -36,7 +37,7 @@ void TArchiverHost::Start(TArchiverHostSetup& setup, UserInterface& ui) {
         std::lock_guard lk(fParams->SettingsLock);
         if (!setup.PortForRun.empty()) fParams->OverrideForRun(&TQor_Params::fComPort, setup.PortForRun);
         if (!setup.ArchiveForRun.empty())
-            fParams->OverrideForRun(&TQor_Params::FArchiveDir, AddLastChar(setup.ArchiveForRun, '/'));
+            fParams->OverrideForRun(&TQor_Params::FArchiveDir, WithFolderSeparator(setup.ArchiveForRun));
         archiveDir = fParams->FArchiveDir;
         fLastPortError = fParams->fComError;
     } catch (const std::exception& e) {

@@ -1,5 +1,6 @@
 #include "settings/ArchOptions_model.h"
 
+#include "common/folder_path.h"
 #include "common/text.h"
 
 #include <algorithm>
@@ -73,7 +74,7 @@ void TArchOptionsModel::Accept() {
     fParams.FFreeDiskSpace = FreeSpaceFromText(FreeSpaceText);
     fParams.fComError.clear();
     fParams.fAutoStart = Autostart;
-    std::string dir = AddLastChar(ArchiveDir, '/');
+    std::string dir = WithFolderSeparator(ArchiveDir);
     if (!EqualsIgnoreCase(dir, fParams.FArchiveDir)) fParams.FArchiveDir = dir;
     fParams.WriteParams(fIsAdmin);
 }

@@ -1,6 +1,7 @@
 #include "settings/TQor_Params_class.h"
 
 #include "common/TQor_Date.h"
+#include "common/folder_path.h"
 #include "common/text.h"
 
 #include "settings/settings_dates.h"
@@ -47,7 +48,7 @@ const std::string& TQor_Params::PersistedText(std::string TQor_Params::*field) c
 bool TQor_Params::EnsureDefaultArchiveFolder() {
     std::lock_guard lock(SettingsLock);
     std::error_code ec;
-    if (!FArchiveDir.empty() && FArchiveDir == AddLastChar(env_.DefaultArchiveDir.string(), '/'))
+    if (!FArchiveDir.empty() && FArchiveDir == WithFolderSeparator(env_.DefaultArchiveDir.string()))
         std::filesystem::create_directories(FArchiveDir, ec);
     return !FArchiveDir.empty() && std::filesystem::is_directory(FArchiveDir, ec);
 }

@@ -75,7 +75,7 @@ class TQor_Params {
 
     // Fields, named as the stored settings' properties describe them. Their
     // defaults live in the table of stored values (TQor_Params_store.cpp).
-    std::string FArchiveDir;           // ArchiveDirectory, ends with '/'
+    std::string FArchiveDir;           // ArchiveDirectory, ends with kFolderSeparator
     std::int32_t FFreeDiskSpace{};     // FreeDiskSpace, units of 1,000,000 bytes
     std::int32_t FReportType{};        // ReportType (other program)
     bool FRepNewPage{};                // ReportNewPage (other program)

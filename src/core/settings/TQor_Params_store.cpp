@@ -3,6 +3,7 @@
 // never disagree on a name, a section or a type.
 #include "settings/TQor_Params_class.h"
 
+#include "common/folder_path.h"
 #include "common/text.h"
 #include "platform/program_file.h"
 #include "platform/system_registry.h"
@@ -150,10 +151,10 @@ void ApplyStoredValues(TQor_Params& params, const TRegistryHive& hive,
         case TKind::Text: {
             std::string fallback(def.TextDefault);
             if (def.Default == TDefault::ArchiveFolder)
-                fallback = AddLastChar(defaultArchiveDir.string(), '/');
+                fallback = WithFolderSeparator(defaultArchiveDir.string());
             std::string text = ReadText(hive, def, fallback);
             if (def.Default == TDefault::ArchiveFolder || def.Default == TDefault::ReportsFolder)
-                text = AddLastChar(text, '/');
+                text = WithFolderSeparator(text);
             if (def.Default == TDefault::ReportsFolder && text.empty()) text = params.FArchiveDir;
             params.*std::get<std::string TQor_Params::*>(def.Field) = std::move(text);
             break;

@@ -8,6 +8,7 @@
 #include "archive/archive_listing.h"
 #include "archive/archive_lock.h"
 #include "archive/archive_names.h"
+#include "common/folder_path.h"
 #include "common/report_stream_control.h"
 #include "common/text.h"
 #include "common/user_interface.h"
@@ -82,7 +83,7 @@ bool TCopyDiskModel::Select(std::string_view printer, std::string_view disk) {
 
 void TCopyDiskModel::SetChosenFolder(std::string_view folder) {
     // The system's own separator, as its folder chooser writes paths (C:\Kopie\).
-    Target = AddLastChar(folder, static_cast<char>(std::filesystem::path::preferred_separator));
+    Target = WithFolderSeparator(folder);
 }
 
 std::string TCopyDiskModel::SourceFolder() const {
