@@ -6,8 +6,9 @@
 target_compile_definitions(brantovel_platform PUBLIC UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN
   _WIN32_WINNT=0x0601)
 # bcrypt: SHA-1 (CNG); advapi32: registry and token; shell32: SHFileOperationW;
-# user32: the device-change window; version: GetFileVersionInfoW.
-target_link_libraries(brantovel_platform PUBLIC bcrypt advapi32 shell32 user32 version)
+# ole32, uuid: the known folders; user32: the device-change window;
+# version: GetFileVersionInfoW.
+target_link_libraries(brantovel_platform PUBLIC bcrypt advapi32 shell32 ole32 uuid user32 version)
 
 # VERSIONINFO from the project version, so that Explorer and
 # GetFileVersionInfoW show e.g. 1.0.0.1.

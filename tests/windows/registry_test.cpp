@@ -5,10 +5,14 @@
 
 #include <windows.h>
 
+#include <knownfolders.h>
+#include <shlobj.h>
+
 #include "settings/TQor_Params_class.h"
 #include "settings/autostart_entry.h"
 #include "temp_dir.h"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -191,4 +195,21 @@ TEST_F(RegistryTest, FolderPathsEndInOneBackslashAndComeBackUnchanged) {
     }
 }
 
+TEST_F(RegistryTest, TheDefaultArchiveIsInTheUsersLocalApplicationData) {
+    PWSTR local = nullptr;
+    ASSERT_TRUE(SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &local)));
+    const std::filesystem::path expected = std::filesystem::path(local) / L"Brantovel";
+    ::CoTaskMemFree(local);
+    std::error_code ec;
+    std::filesystem::remove(expected, ec); // only when a run before left it empty
+
+    TSettingsEnv system = DefaultSettingsEnv();
+    ASSERT_EQ(system.Store, TSettingsStoreKind::SystemRegistry);
+    TQor_Params params(system);
+    EXPECT_EQ(params.FArchiveDir, expected.string() + "\\");
+    EXPECT_EQ(params.FArchiveDir.find('/'), std::string::npos) << params.FArchiveDir;
+    EXPECT_TRUE(params.EnsureDefaultArchiveFolder()) << "made on first use";
+    EXPECT_TRUE(std::filesystem::is_directory(expected));
+    std::filesystem::remove(expected, ec);
+}
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "common/folder_path.h"
 #include "common/text.h"
+#include "platform/program_data_folder.h"
 #include "platform/program_file.h"
 #include "platform/system_registry.h"
 #include "settings/autostart_store.h"
@@ -201,9 +202,10 @@ TSettingsEnv DefaultSettingsEnv(const std::filesystem::path& registryOverride) {
         env.Autostart = TAutostartKind::RunKey;
     else
         env.AutostartDir = configHome / "autostart";
-    // Never the program's folder: that is /usr/bin or a build tree, and a
-    // clean build would delete the fiscal records kept there.
-    env.DefaultArchiveDir = HomeBased("XDG_DATA_HOME", ".local/share") / "brantovel";
+    // Never the program's folder: on Linux that is /usr/bin or a build tree,
+    // where a clean build would delete the fiscal records kept there; on
+    // Windows it is Program Files, which an ordinary user may not write to.
+    env.DefaultArchiveDir = ProgramDataFolder();
     return env;
 }
 
