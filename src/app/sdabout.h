@@ -1,5 +1,7 @@
 #pragma once
 // The about box ("Informacje") and the version text of the program.
+#include "host/about_texts.h"
+
 #include <QDialog>
 #include <QString>
 
@@ -15,10 +17,6 @@ QString FormatVersionText(const std::array<std::uint16_t, 4>& parts);
 QString GetVersionText();
 // "Program archiwizujący do drukarki fiskalnej OBEL-ZALTRO 57DU ver." followed by the version.
 QString ApplicationTitle();
-
-// The copyright line and the web address the about box shows.
-inline constexpr const char* kCopyrightLine = "Copyright © 2011–2026 Kelvostra sp. z o.o.";
-inline constexpr const char* kWebAddress = "https://www.kelvostra.example/brantovel";
 
 class TAboutBox : public QDialog {
     Q_OBJECT

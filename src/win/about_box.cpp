@@ -1,5 +1,6 @@
 #include "about_box.h"
 
+#include "host/about_texts.h"
 #include "resource_ids.h"
 #include "win_dialog.h"
 #include "win_support.h"
@@ -30,6 +31,48 @@ class TAboutBox final : public TWinDialog {
         SetItemText(Handle(), IDC_ABOUT_Copyright, kCopyrightLine);
         const std::string link = std::string("<a href=\"") + kWebAddress + "\">" + kWebAddress + "</a>";
         SetItemText(Handle(), IDC_ABOUT_Comments, link);
+        WidenForLink();
+    }
+
+    // "Zamknij", not the link: Enter or Space closes the box, as it does
+    // wherever the box is opened.
+    int InitialFocus() const override { return IDOK; }
+
+    // The address is one word, which the link cannot wrap: when the font
+    // (a system's substitute for Tahoma, a larger scale) makes it wider than
+    // its place, the link, its frame and the box grow by the difference.
+    void WidenForLink() {
+        HWND link = Item(IDC_ABOUT_Comments);
+        RECT place;
+        ::GetClientRect(link, &place);
+        const std::wstring address = Wide(kWebAddress);
+        SIZE text{};
+        HDC dc = ::GetDC(link);
+        const HGDIOBJ old =
+            ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(link, WM_GETFONT, 0, 0)));
+        ::GetTextExtentPoint32W(dc, address.c_str(), static_cast<int>(address.size()), &text);
+        ::SelectObject(dc, old);
+        ::ReleaseDC(link, dc);
+        const int extra = text.cx + 4 - (place.right - place.left); // and the focus frame's margin
+        if (extra <= 0) return;
+        Grow(link, extra, 0);
+        Grow(Item(IDC_ABOUT_Panel1), extra, 0);
+        Grow(Handle(), extra, -extra / 2); // still centred
+        RECT button;
+        ::GetWindowRect(Item(IDOK), &button);
+        ::MapWindowPoints(nullptr, Handle(), reinterpret_cast<POINT*>(&button), 2);
+        ::SetWindowPos(Item(IDOK), nullptr, button.left + extra / 2, button.top, 0, 0,
+                       SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+
+    // Makes `window` wider by `extra` pixels and moves it by `shift`.
+    static void Grow(HWND window, int extra, int shift) {
+        RECT r;
+        ::GetWindowRect(window, &r);
+        if (HWND parent = ::GetParent(window); parent && (::GetWindowLongW(window, GWL_STYLE) & WS_CHILD))
+            ::MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&r), 2);
+        ::SetWindowPos(window, nullptr, r.left + shift, r.top, r.right - r.left + extra, r.bottom - r.top,
+                       SWP_NOZORDER | SWP_NOACTIVATE);
     }
 
     bool OnCommand(int id, int) override {

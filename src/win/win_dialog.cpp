@@ -35,6 +35,11 @@ INT_PTR CALLBACK TWinDialog::Proc(HWND dialog, UINT message, WPARAM wParam, LPAR
         self->previous_ = gCurrent;
         gCurrent = dialog;
         self->OnInit();
+        if (const int id = self->InitialFocus()) {
+            // As a tab to it would: a button becomes the default one.
+            ::SendMessageW(dialog, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(::GetDlgItem(dialog, id)), TRUE);
+            return FALSE;
+        }
         // The first control of the tab order gets the focus.
         return TRUE;
     }

@@ -23,6 +23,9 @@ class TWinDialog {
     virtual ~TWinDialog() = default;
 
     virtual void OnInit() {}
+    // The control that has the focus when the dialog opens; 0: the first of
+    // the tab order.
+    virtual int InitialFocus() const { return 0; }
     // A command of a control; true when handled.
     virtual bool OnCommand(int id, int code) = 0;
     // Any other message; true when handled (the result in `result`).

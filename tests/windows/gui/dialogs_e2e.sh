@@ -5,7 +5,7 @@
 # space text), the copy disk dialog's lists over an archive of several
 # printers and disks and its copy, and the copy SD card dialog's card line and
 # red messages over a removable drive E: (Wine's "floppy") whose folder the
-# test swaps.
+# test swaps, and the about box's focus and link.
 #
 # Usage: dialogs_e2e.sh TRAY_EXE CLI_EXE DRIVER_EXE COM_NAME COM_LINK CARD_LINK
 #   COM_LINK, CARD_LINK: what the prefix maps COM_NAME and drive E: to.
@@ -166,5 +166,19 @@ wait_for 10 eval '[[ $(drive text "$copy_sd" "$lbSize") == "$no_medium" ]]' ||
 drive red "$copy_sd" "$lbSize" >/dev/null || fail "the no-medium message is not red"
 drive close "$copy_sd"
 drive gone "$copy_sd" || fail "the close box did not close the SD card dialog"
+
+# 5. The about box: "Zamknij" has the focus, and the web address is drawn
+#    whole, with room to its link's right edge.
+about=Informacje
+Comments=$(ids IDC_ABOUT_Comments)
+open_item "$about" down down
+expect "the control with the focus in the about box" "$(drive focus "$about")" 1
+link_has_room() {
+  read -r ink width < <(drive ink "$about" "$Comments")
+  ((ink >= 0 && ink < width - 2))
+}
+wait_for 10 link_has_room || fail "the web address is cut off: $(drive ink "$about" "$Comments") (ink, width)"
+drive click "$about" 1
+drive gone "$about" || fail "\"Zamknij\" did not close the about box"
 stop_tray
 echo "the dialogs behave as they should under the driver"

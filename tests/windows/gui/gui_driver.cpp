@@ -18,6 +18,9 @@
 //                                          does not block the driver)
 //   gui_driver command TITLE ID            posts WM_COMMAND with ID, as a menu or an accelerator
 //   gui_driver close TITLE                 posts WM_CLOSE (the close box)
+//   gui_driver focus TITLE                 the id of the control that has the focus
+//   gui_driver ink TITLE ID                the rightmost column of the control that is not its
+//                                          background (-1: none), and the control's width
 //   gui_driver red TITLE ID                the count of red pixels on the control's screen area
 //                                          (exit 1 when there are none)
 //   gui_driver tray-click                  a click on the tray program's icon, as the notification
@@ -36,6 +39,7 @@
 
 #include <shellapi.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -153,12 +157,13 @@ void Items(HWND combo) {
     }
 }
 
-// Red as the dialogs draw their messages: strong red, little green and blue.
-long RedPixels(HWND control) {
+// The pixels of a control's screen area, row by row (0x00RRGGBB); `width` is set.
+std::vector<std::uint32_t> ScreenPixels(HWND control, int& width) {
     RECT r;
     ::GetWindowRect(control, &r);
     const int w = r.right - r.left, h = r.bottom - r.top;
-    if (w <= 0 || h <= 0) return 0;
+    width = w;
+    if (w <= 0 || h <= 0) return {};
     HDC screen = ::GetDC(nullptr);
     HDC mem = ::CreateCompatibleDC(screen);
     BITMAPINFO bi = {};
@@ -172,17 +177,38 @@ long RedPixels(HWND control) {
     HBITMAP bmp = ::CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ old = ::SelectObject(mem, bmp);
     ::BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
-    long red = 0;
-    const auto* px = static_cast<const unsigned char*>(bits);
-    for (int i = 0; i < w * h; ++i) {
-        const int b = px[4 * i], g = px[4 * i + 1], rr = px[4 * i + 2];
-        if (rr > 150 && g < 90 && b < 90) ++red;
-    }
+    const auto* px = static_cast<const std::uint32_t*>(bits);
+    std::vector<std::uint32_t> pixels(px, px + static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
     ::SelectObject(mem, old);
     ::DeleteObject(bmp);
     ::DeleteDC(mem);
     ::ReleaseDC(nullptr, screen);
+    for (auto& p : pixels)
+        p &= 0xFFFFFFu;
+    return pixels;
+}
+
+// Red as the dialogs draw their messages: strong red, little green and blue.
+long RedPixels(HWND control) {
+    int width = 0;
+    long red = 0;
+    for (const std::uint32_t p : ScreenPixels(control, width)) {
+        const unsigned rr = p >> 16, g = (p >> 8) & 0xFF, b = p & 0xFF;
+        if (rr > 150 && g < 90 && b < 90) ++red;
+    }
     return red;
+}
+
+// The rightmost column of a control that holds a pixel other than the
+// background (the colour of its top left pixel); -1 when it is blank.
+int RightmostInk(HWND control, int& width) {
+    const std::vector<std::uint32_t> pixels = ScreenPixels(control, width);
+    if (pixels.empty()) return -1;
+    int right = -1;
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+        if (pixels[i] != pixels[0])
+            right = std::max(right, static_cast<int>(i % static_cast<std::size_t>(width)));
+    return right;
 }
 
 // The program's single-instance record: the window of the instance that
@@ -309,6 +335,14 @@ int main() {
         ::PostMessageW(dialog, WM_CLOSE, 0, 0);
         return 0;
     }
+    if (cmd == L"focus") {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        ::GetGUIThreadInfo(::GetWindowThreadProcessId(dialog, nullptr), &info);
+        if (!info.hwndFocus || ::GetParent(info.hwndFocus) != dialog) Fail(L"no control has the focus");
+        std::printf("%d\n", ::GetDlgCtrlID(info.hwndFocus));
+        return 0;
+    }
     if (cmd == L"controls") {
         for (HWND c = ::GetWindow(dialog, GW_CHILD); c; c = ::GetWindow(c, GW_HWNDNEXT))
             Out(std::to_wstring(::GetDlgCtrlID(c)) + L"\t" + ClassOf(c) + L"\t" +
@@ -330,6 +364,10 @@ int main() {
         const long red = RedPixels(control);
         std::printf("%ld\n", red);
         return red > 0 ? 0 : 1;
+    } else if (cmd == L"ink") {
+        int width = 0;
+        const int right = RightmostInk(control, width);
+        std::printf("%d %d\n", right, width);
     } else if (cmd == L"select") {
         need(5);
         const auto index = static_cast<WPARAM>(std::wcstol(a[4].c_str(), nullptr, 10));
