@@ -5,7 +5,7 @@
 # space text), the copy disk dialog's lists over an archive of several
 # printers and disks and its copy, and the copy SD card dialog's card line and
 # red messages over a removable drive E: (Wine's "floppy") whose folder the
-# test swaps, and the about box's focus and link.
+# test swaps and its copy into the archive, and the about box's focus and link.
 #
 # Usage: dialogs_e2e.sh TRAY_EXE CLI_EXE DRIVER_EXE COM_NAME COM_LINK CARD_LINK
 #   COM_LINK, CARD_LINK: what the prefix maps COM_NAME and drive E: to.
@@ -152,6 +152,39 @@ info=$(drive text "$copy_sd" "$lbSize")
   fail "the card line: \"$info\""
 drive red "$copy_sd" "$lbSize" >/dev/null && fail "the card line is red"
 expect "Kopiuj with a card" "$(control_state "$copy_sd" "$copy")" enabled
+
+# "Kopiuj": the card's disk folder into the archive, the part file at its top
+# (with its key file) left out, the card untouched. Copied again over the
+# archive's folder, it asks first, "Nie" the default; "Tak" replaces it.
+disk=ABC_12345678.009
+head -c 300000 /dev/urandom >"$card/$disk/2012/02/26/0001.skt"
+echo "opis" >"$card/$disk/opis.dat"
+echo "czesc raportu" >"$card/$disk/0002.txt"
+head -c 16 /dev/urandom >"$card/$disk/0002.skt"
+card_sums() { (cd "$card" && find . -type f -exec sha256sum {} + | sort); }
+card_before=$(card_sums)
+expected=$work/expected
+expect_copy() { # what
+  rm -rf "$expected" && cp -r "$card/$disk" "$expected" && rm "$expected/0002.txt" "$expected/0002.skt"
+  wait_for 60 diff -r "$expected" "$archive/$disk" >/dev/null 2>&1 ||
+    fail "$1: $(diff -r "$expected" "$archive/$disk" 2>&1 | head -5)"
+  expect "$1: the card" "$(card_sums)" "$card_before"
+}
+question="Program archiwizujący do drukarki fiskalnej OBEL-ZALTRO 57DU ver.*"
+drive click "$copy_sd" "$copy"
+expect_copy "the copy of the card"
+drive gone "$question" 30 || fail "a window of the copy is still shown: $(drive windows)"
+echo "nowy raport" >"$card/$disk/2012/02/26/0001.txt"
+card_before=$(card_sums)
+drive click "$copy_sd" "$copy"
+# (The box with "Tak" (6) and "Nie" (7); the copy's progress window has the same title.)
+wait_for 30 eval '[[ $(control_state "$question" 6) == enabled ]]' ||
+  fail "no question before replacing the archive's folder: $(drive windows)"
+expect "the question's default button" "$(drive focus "$question")" 7
+drive click "$question" 6
+expect_copy "the copy over the archive's folder"
+drive gone "$question" 30 || fail "a window of the copy is still shown: $(drive windows)"
+
 mkdir -p "$card/ABC_12345678.010"
 drive click "$copy_sd" "$refresh"
 wait_for 10 eval '[[ $(drive text "$copy_sd" "$lbSize") == "Brak danych do przenoszenia." ]]' ||
