@@ -5,6 +5,7 @@
 #include "archive/TThreadFunc.h"
 #include "archive/key_files.h"
 #include "archive/key_records.h"
+#include "common/folder_path.h"
 #include "printer_number.h"
 #include "settings/TQor_Params_class.h"
 
@@ -13,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -51,7 +53,14 @@ class JobTest : public ::testing::Test {
   protected:
     JobTest() : params(settings.Env()) {
         archive = settings.ArchiveFolderText();
-        diskDir = archive + "ABC_12345678.007/";
+        diskDir = archive + "ABC_12345678.007" + kFolderSeparator;
+    }
+
+    // A path below the disk folder, given with '/', as the archive forms it:
+    // with the system's own separator.
+    std::string BelowDisk(std::string below) const {
+        std::replace(below.begin(), below.end(), '/', kFolderSeparator);
+        return diskDir + below;
     }
 
     // Runs a job to its end and returns its Result.

@@ -25,7 +25,7 @@ class ReportKeyTest : public JobTest {
 };
 
 TEST_F(ReportKeyTest, PartFileMovesIntoItsDatedFolderReplacingAReportOfThatNumber) {
-    const std::string target = diskDir + "2012/02/25/0025.txt";
+    const std::string target = BelowDisk("2012/02/25/0025.txt");
     WriteText(target, "an older report 25");
     WriteText(diskDir + "0025.txt", "report 25 as it arrived");
     params.fCurrentReportFile = diskDir + "0025.txt";
@@ -67,7 +67,7 @@ TEST_F(ReportKeyTest, ReportCreatedInPlaceIsNotMoved) {
 // set while the current report already lies at its target.
 TEST_F(ReportKeyTest, ReportAlreadyAtItsTargetIsKeptWhenClosedAgain) {
     for (const char* current : {"2012/02/25/0025.txt", "2012/02/25/0025.TXT"}) {
-        const std::string stored = diskDir + "2012/02/25/0025.txt";
+        const std::string stored = BelowDisk("2012/02/25/0025.txt");
         fs::remove_all(diskDir + "2012");
         WriteText(stored, "report 25 after the restart");
         params.fCurrentReportFile = diskDir + current;

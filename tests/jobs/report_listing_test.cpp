@@ -2,6 +2,9 @@
 #include "job_fixture.h"
 
 #include "archive/report_listing.h"
+#include "common/folder_path.h"
+
+#include <algorithm>
 
 namespace fs = std::filesystem;
 
@@ -10,8 +13,10 @@ class ReportListingTest : public JobTest {
     std::vector<std::string> List(TQor_Date from, TQor_Date to) {
         std::vector<std::string> list{"left over"};
         ListReportFiles(diskDir, list, from, to);
-        for (auto& p : list)
+        for (auto& p : list) { // below the disk folder, in '/' form on every system
             p = p.substr(diskDir.size());
+            std::replace(p.begin(), p.end(), kFolderSeparator, '/');
+        }
         return list;
     }
 };

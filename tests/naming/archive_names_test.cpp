@@ -1,6 +1,7 @@
 // Names of the archive tree and the rules that recognise printer numbers and
 // folder names.
 #include "archive/archive_names.h"
+#include "common/folder_path.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,14 @@
 namespace {
 const std::string kArchive = "/arch/";
 
+// `path` with each '/' written as the system's own separator, as the archive
+// forms the folders below the folder it is given.
+std::string Native(std::string path) {
+    for (char& c : path)
+        if (c == '/') c = kFolderSeparator;
+    return path;
+}
+
 struct NameCase {
     const char* what;
     std::function<std::string()> form;
@@ -17,7 +26,7 @@ struct NameCase {
 };
 
 TEST(ArchiveNames, FormsEveryNameOfTheTree) {
-    const std::string disk7 = "/arch/ABC_12345678.007/";
+    const std::string disk7 = "/arch/ABC_12345678.007" + Native("/");
     const NameCase cases[] = {
         {"disk 7", [] { return DiskFolderPath(kArchive, "ABC 12345678", 7); }, disk7},
         {"disk 999", [] { return DiskFolderName("ABC 12345678", 999); }, "ABC_12345678.999"},
@@ -26,7 +35,7 @@ TEST(ArchiveNames, FormsEveryNameOfTheTree) {
          [&] {
              return DatedFolderPath(disk7, TQor_Date{2012, 2, 25});
          },
-         disk7 + "2012/02/25/"},
+         disk7 + Native("2012/02/25/")},
         {"report 25", [] { return ReportFileName(25); }, "0025.txt"},
         {"report 9999 by number", [] { return ReportFileName(9999); }, "9999.txt"},
         {"key of a stored report", [&] { return KeyFileOf(disk7 + "2012/02/25/0025.txt"); },
@@ -174,7 +183,7 @@ TEST(ArchiveNames, NamesBuiltAreTakenApartAgain) {
             const std::string diskDir = DiskFolderPath(kArchive, printer, disk);
             EXPECT_EQ(diskDir + DiskKeyFileNameOf(folder),
                       DiskKeyFilePath(diskDir, printer, static_cast<unsigned>(disk)));
-            EXPECT_EQ(diskDir, kArchive + folder + "/");
+            EXPECT_EQ(diskDir, kArchive + folder + kFolderSeparator);
         }
         const std::string root = RootReportPath(kArchive, printer).substr(kArchive.size());
         EXPECT_TRUE(IsRootReportName(root)) << root;
@@ -248,7 +257,7 @@ TEST(ArchiveNames, RecognisesDatedFolders) {
     }
     // The folders the archiver makes for a date are the ones recognised.
     const std::string dated = DatedFolderPath("/", TQor_Date{2012, 2, 29});
-    EXPECT_EQ(dated, "/2012/02/29/");
+    EXPECT_EQ(dated, "/" + Native("2012/02/29/"));
     EXPECT_TRUE(IsDayFolderName(dated.substr(1, 4), dated.substr(6, 2), dated.substr(9, 2)));
 }
 } // namespace

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "common/folder_path.h"
 #include "common/user_interface.h"
 #include "folder_volumes.h"
 #include "platform/volumes.h"
@@ -61,7 +62,7 @@ TEST_F(CopyDiskModelTest, ListsEachPrinterOnceWithItsDisksHighestSelected) {
     EXPECT_EQ(model.SelectedPrinter(), 0);
     EXPECT_EQ(model.Disks(), (std::vector<std::string>{"001", "002"}));
     EXPECT_EQ(model.SelectedDisk(), 1);
-    EXPECT_EQ(model.SourceFolder(), params.FArchiveDir + "ABC_12345678.002/");
+    EXPECT_EQ(model.SourceFolder(), params.FArchiveDir + "ABC_12345678.002" + kFolderSeparator);
 
     model.SelectPrinter(1);
     EXPECT_EQ(model.Disks(), std::vector<std::string>{"005"});
@@ -72,11 +73,11 @@ TEST_F(CopyDiskModelTest, ListsEachPrinterOnceWithItsDisksHighestSelected) {
     EXPECT_EQ(model.SelectedDisk(), 1);
 
     EXPECT_TRUE(model.Select("xyz00000001", "5"));
-    EXPECT_EQ(model.SourceFolder(), params.FArchiveDir + "XYZ_00000001.005/");
+    EXPECT_EQ(model.SourceFolder(), params.FArchiveDir + "XYZ_00000001.005" + kFolderSeparator);
     EXPECT_FALSE(model.Select("ABC 12345678", "3")); // only the lower-case folder holds disk 3
-    EXPECT_EQ(model.SourceFolder(), params.FArchiveDir + "XYZ_00000001.005/");
+    EXPECT_EQ(model.SourceFolder(), params.FArchiveDir + "XYZ_00000001.005" + kFolderSeparator);
     EXPECT_TRUE(model.Select("ABC_12345678", "001"));
-    EXPECT_EQ(model.SourceFolder(), params.FArchiveDir + "ABC_12345678.001/");
+    EXPECT_EQ(model.SourceFolder(), params.FArchiveDir + "ABC_12345678.001" + kFolderSeparator);
 }
 
 TEST_F(CopyDiskModelTest, OkCopiesTheDiskBetweenClosingAndReopeningTheReportStream) {

@@ -14,6 +14,7 @@
 #endif
 
 #include "capabilities.h"
+#include "common/folder_path.h"
 #include "common/user_interface.h"
 #include "platform/file_copy.h"
 #include "platform/volumes.h"
@@ -295,7 +296,8 @@ TEST_F(CopyDiskFolderTest, TargetThatCannotBeCreatedOrIsEmpty) {
     WriteText(tmp.path() / "file", "a file where a folder should be");
     RecordingUi ui;
     EXPECT_FALSE(Copy(Source(), tmp.dir() + "file/sub", ui));
-    EXPECT_EQ(ui.errors, "Nieudana próba utworzenia folderu " + tmp.dir() + "file/sub/\n");
+    EXPECT_EQ(ui.errors,
+              "Nieudana próba utworzenia folderu " + tmp.dir() + "file/sub" + kFolderSeparator + "\n");
 
     EXPECT_THROW(Copy(Source(), "", ui), std::runtime_error);
     EXPECT_TRUE(fs::exists(source / "0003.txt"));

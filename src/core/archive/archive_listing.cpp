@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include "archive/case_insensitive_path.h"
+#include "common/folder_path.h"
 #include "common/text.h"
 #include "common/user_interface.h"
 #include "platform/free_space.h"
@@ -61,7 +62,7 @@ void ListFiles(std::string_view folder, std::string_view mask, std::string_view 
                std::vector<std::string>& list, unsigned attributes, UserInterface* ui) {
     if (clear) list.clear();
     const std::regex expression(pattern.begin(), pattern.end(), std::regex::ECMAScript);
-    const std::string real = ResolvePath(AddLastChar(folder, '/'));
+    const std::string real = ResolvePath(WithFolderSeparator(folder));
     if (real.empty()) return;
 
     std::error_code ec;
@@ -108,7 +109,7 @@ bool IsDeletableFolder(std::string_view folder) {
 
 bool DeleteFolderTree(std::string_view path) {
     std::string_view folder = path;
-    if (!folder.empty() && folder.back() == '/') folder.remove_suffix(1);
+    if (!folder.empty() && IsFolderSeparator(folder.back())) folder.remove_suffix(1);
     if (!IsDeletableFolder(folder)) return false;
     return DeleteFolderForGood(std::string(folder));
 }

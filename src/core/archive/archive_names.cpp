@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "common/folder_path.h"
 #include "common/text.h"
 
 namespace {
@@ -79,12 +80,13 @@ std::string DiskFolderName(std::string_view cashRegister, int diskNumber) {
 }
 
 std::string DiskFolderPath(std::string_view archiveDir, std::string_view cashRegister, int diskNumber) {
-    return std::string(archiveDir) + DiskFolderName(cashRegister, diskNumber) + '/';
+    return std::string(archiveDir) + DiskFolderName(cashRegister, diskNumber) + kFolderSeparator;
 }
 
 std::string DatedFolderPath(std::string_view diskDir, const TQor_Date& date) {
-    return std::string(diskDir) +
-           Format("%.4u/%.2u/%.2u/", unsigned(date.Year), unsigned(date.Month), unsigned(date.Day));
+    const char s = kFolderSeparator;
+    return std::string(diskDir) + Format("%.4u%c%.2u%c%.2u%c", unsigned(date.Year), s, unsigned(date.Month),
+                                         s, unsigned(date.Day), s);
 }
 
 std::string ReportFileName(unsigned reportNumber) {

@@ -7,8 +7,9 @@
 // all follow one rule. (The copy tools' own, looser folder pattern is theirs:
 // tools/disk_folder_names.h.)
 //
-// Paths use '/' as separator. Folder paths passed in (the archive folder, a
-// disk folder) end with '/', and so do the folder paths returned.
+// Paths use the system's own separator, kFolderSeparator ('\' on Windows,
+// '/' elsewhere). Folder paths passed in (the archive folder, a disk folder)
+// end with a separator, and the folder paths returned end with kFolderSeparator.
 //
 // Printer numbers and label names arrive from the printer as windows-1250
 // bytes; they are converted to UTF-8 where they become part of a name on disk.
@@ -65,9 +66,9 @@ bool IsSafeCashRegister(std::string_view cashRegister);
 // "ABC_12345678.007": the printer number with '_' at position 4, then the
 // disk number as ".%.3d".
 std::string DiskFolderName(std::string_view cashRegister, int diskNumber);
-// archiveDir + DiskFolderName + "/".
+// archiveDir + DiskFolderName + kFolderSeparator.
 std::string DiskFolderPath(std::string_view archiveDir, std::string_view cashRegister, int diskNumber);
-// diskDir + "YYYY/MM/DD/".
+// diskDir + "YYYY/MM/DD/" (each '/' being kFolderSeparator).
 std::string DatedFolderPath(std::string_view diskDir, const TQor_Date& date);
 // "%.4u.txt": 25 gives "0025.txt".
 std::string ReportFileName(unsigned reportNumber);

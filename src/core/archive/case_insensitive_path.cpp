@@ -4,6 +4,7 @@
 #include <optional>
 #include <system_error>
 
+#include "common/folder_path.h"
 #include "common/text.h"
 #include "platform/no_link_path.h"
 
@@ -36,7 +37,7 @@ std::string ResolvePath(std::string_view path) {
     const fs::path given{std::string(path)};
     if (Exists(given)) return std::string(path);
 
-    const bool trailingSlash = path.back() == '/';
+    const bool trailingSlash = IsFolderSeparator(path.back());
     fs::path resolved = given.root_path();
     bool matching = true;
     for (const fs::path& part : given.relative_path()) {
@@ -51,7 +52,7 @@ std::string ResolvePath(std::string_view path) {
         resolved /= name;
     }
     std::string out = resolved.string();
-    if (trailingSlash && (out.empty() || out.back() != '/')) out += '/';
+    if (trailingSlash && (out.empty() || !IsFolderSeparator(out.back()))) out += kFolderSeparator;
     return out;
 }
 

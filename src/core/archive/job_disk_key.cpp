@@ -5,6 +5,7 @@
 #include "archive/job_steps.h"
 #include "archive/key_files.h"
 #include "archive/report_listing.h"
+#include "common/folder_path.h"
 #include "common/text.h"
 #include "platform/system_thread.h"
 
@@ -28,7 +29,7 @@ bool IsConvertibleDate(const TQor_Date& d) {
 // The number its name begins with: four characters that do not read as a
 // number count as 0.
 int ReportNumberInPath(std::string_view path) {
-    const std::size_t slash = path.find_last_of('/');
+    const std::size_t slash = path.find_last_of(kFolderSeparators);
     const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
     std::int32_t number = 0;
     if (!TryStrToInt(name.substr(0, 4), number)) number = 0;

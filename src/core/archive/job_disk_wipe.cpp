@@ -4,6 +4,7 @@
 #include "archive/archive_names.h"
 #include "archive/case_insensitive_path.h"
 #include "archive/job_steps.h"
+#include "common/folder_path.h"
 #include "common/text.h"
 #include "settings/TQor_Params_class.h"
 
@@ -21,7 +22,7 @@ namespace {
 // remove anything else.
 void RequireDiskFolderInArchive(const TthrRemoveDirectoryParams& record, const std::string& archiveDir) {
     std::string folder = record.Directory;
-    if (!folder.empty() && folder.back() == '/') folder.pop_back();
+    if (!folder.empty() && IsFolderSeparator(folder.back())) folder.pop_back();
     const std::string name = fs::path(folder).filename().string();
     // The record keeps the printer number as the settings do (UTF-8); names are
     // formed from the number as the printer sends it (windows-1250).
@@ -55,8 +56,8 @@ void RunDiskWipeJob(TthrRemoveDirectoryParams& record, TJobContext& context) {
 
     // The archive folder, which holds the disk folder, still exists.
     std::string folder = record.Directory;
-    if (!folder.empty() && folder.back() == '/') folder.pop_back();
-    const std::int64_t free = GetFreeDiskSpace(fs::path(folder).parent_path().string() + "/");
+    if (!folder.empty() && IsFolderSeparator(folder.back())) folder.pop_back();
+    const std::int64_t free = GetFreeDiskSpace(WithFolderSeparator(fs::path(folder).parent_path().string()));
     if (static_cast<std::int64_t>(record.DiskSize) * 1000000 > free) {
         PublishResult(record, kResultNoSpace);
         return;

@@ -6,6 +6,7 @@
 #include "archive/job_steps.h"
 #include "archive/key_files.h"
 #include "archive/report_listing.h"
+#include "common/folder_path.h"
 #include "platform/file_sync.h"
 #include "settings/TQor_Params_class.h"
 
@@ -123,7 +124,7 @@ void FinishInterruptedPartFileMove(TQor_Params& params) {
     const std::string diskDir = params.fCurrentDiskDir;
     // Only a path in a dated folder of the current disk is a move's target.
     if (saved.size() <= diskDir.size() || saved.compare(0, diskDir.size(), diskDir) != 0 ||
-        saved.find('/', diskDir.size()) == std::string::npos)
+        saved.find_first_of(kFolderSeparators, diskDir.size()) == std::string::npos)
         return;
     const std::string partFile = diskDir + fs::path(saved).filename().string();
     if (!FileExistsCI(partFile) || SameFile(partFile, saved)) return;

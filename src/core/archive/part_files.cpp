@@ -2,6 +2,7 @@
 
 #include "archive/archive_listing.h"
 #include "archive/case_insensitive_path.h"
+#include "common/folder_path.h"
 #include "common/text.h"
 
 #include <filesystem>
@@ -19,7 +20,7 @@ std::vector<std::string> ListPartFiles(std::string_view diskDir, UserInterface* 
 }
 
 void ClearPartFiles(std::string_view diskDir, const std::string& keep) {
-    const std::string folder = ResolvePath(AddLastChar(diskDir, '/'));
+    const std::string folder = ResolvePath(WithFolderSeparator(diskDir));
     for (const std::string& name : ListPartFiles(folder)) {
         const std::string path = folder + name;
         std::error_code ec;

@@ -3,6 +3,7 @@
 #include "archive/archive_listing.h"
 #include "archive/archive_names.h"
 #include "archive/case_insensitive_path.h"
+#include "common/folder_path.h"
 #include "common/text.h"
 
 #include <algorithm>
@@ -82,19 +83,19 @@ void ListReportFiles(std::string_view folder, std::vector<std::string>& list, co
     ListFiles(disk, "*.", "", true, years, kListFolders);
     for (const std::string& year : years) {
         if (!IsValidArchiveName(year, 20) || !Between(year, first.Year, last.Year)) continue;
-        const std::string yearDir = disk + year + "/";
+        const std::string yearDir = disk + year + kFolderSeparator;
         for (const std::string& month : SubFolders(yearDir)) {
             if (!IsValidArchiveName(month, 21) || !Between(year + month, first.YearMonth, last.YearMonth))
                 continue;
             std::int32_t monthNumber = 0; // a valid month reads as 1..12
             TryStrToInt(month, monthNumber);
-            const std::string monthDir = yearDir + month + "/";
+            const std::string monthDir = yearDir + month + kFolderSeparator;
             for (const std::string& day : SubFolders(monthDir)) {
                 const std::string stamp = year + month + day;
                 if (!IsValidArchiveName(stamp, monthNumber) ||
                     !Between(stamp, first.YearMonthDay, last.YearMonthDay))
                     continue;
-                const std::string dayDir = monthDir + day + "/";
+                const std::string dayDir = monthDir + day + kFolderSeparator;
                 for (const std::string& name : Entries(dayDir, "*.txt", false))
                     if (IsValidArchiveName(name, 22)) list.push_back(dayDir + name);
             }

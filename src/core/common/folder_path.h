@@ -7,6 +7,13 @@
 
 inline constexpr char kFolderSeparator = static_cast<char>(std::filesystem::path::preferred_separator);
 
+// The characters that separate folders in a path: Windows takes '/' as well.
+inline constexpr std::string_view kFolderSeparators = kFolderSeparator == '\\' ? "\\/" : "/";
+
+constexpr bool IsFolderSeparator(char c) {
+    return kFolderSeparators.find(c) != std::string_view::npos;
+}
+
 // `folder` ending in one separator (an empty text stays empty). On Windows a
 // folder that already ends in '/' or '\' keeps it, and "C:\Archiwum\/", which
 // earlier builds stored by appending '/' to a backslash, becomes "C:\Archiwum\".

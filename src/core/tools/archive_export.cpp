@@ -132,7 +132,7 @@ ExportSummary ExportFolder(const fs::path& archiveDir, const std::vector<Archive
         CopyRegularFile(item.Path.string(), (folder / place).string());
         if (!item.KeyPath.empty() && fs::is_regular_file(fs::symlink_status(item.KeyPath, ec)))
             CopyRegularFile(item.KeyPath.string(),
-                            (folder / place).parent_path().string() + "/" + item.KeyPath.filename().string());
+                            ((folder / place).parent_path() / item.KeyPath.filename()).string());
         manifest << place.generic_string() << '\t' << (check.Digest ? Hex(*check.Digest) : "-") << '\t'
                  << CheckResultWord(check.Result) << '\n';
         ++summary.Items;

@@ -17,6 +17,7 @@
 #include "archive/case_insensitive_path.h"
 #include "archive/part_files.h"
 #include "archive/reserved_names.h"
+#include "common/folder_path.h"
 #include "common/text.h"
 #include "common/user_interface.h"
 #include "platform/file_copy.h"
@@ -43,7 +44,7 @@ bool IsSameOrInside(const fs::path& inner, const fs::path& outer) {
 namespace {
 std::string DropTrailingSlash(std::string_view path) {
     std::string out(path);
-    if (!out.empty() && out.back() == '/') out.pop_back();
+    if (!out.empty() && IsFolderSeparator(out.back())) out.pop_back();
     return out;
 }
 
@@ -265,9 +266,9 @@ bool CopyDiskFolder(std::string_view sourceFolder, std::string_view targetFolder
                     std::string_view driveRoot) {
     // The archive is looked up without regard to letter case: the folders are
     // the ones on disk, whatever case the caller wrote them in.
-    const std::string source = ResolvePath(AddLastChar(sourceFolder, '/'));
+    const std::string source = ResolvePath(WithFolderSeparator(sourceFolder));
     const std::string from = DropTrailingSlash(source);
-    const std::string target = AddLastChar(targetFolder, '/');
+    const std::string target = WithFolderSeparator(targetFolder);
     if (target.empty()) throw std::runtime_error("Unable to create directory");
 
     // Everything is checked before anything is created or deleted: a source
