@@ -2,7 +2,9 @@
 #   -DPAGES_DIR=src/app/help -DWORK_DIR=... -DOUTPUT=.../Brantovel.chm
 #   -DCHMCMD=chmcmd -DICONV=iconv
 # The table of contents follows the contents list of index.html. The dialogs
-# open their pages by context: 3 settings, 4 copy disk, 5 copy SD card.
+# open their pages by name inside the file (host/help_contexts.h), not through
+# a context map: chmcmd records a map's pages under the work folder's absolute
+# path, which no viewer finds inside the file.
 foreach(var PAGES_DIR WORK_DIR OUTPUT CHMCMD ICONV)
   if(NOT ${var})
     message(FATAL_ERROR "win_help.cmake: ${var} is not set")
@@ -55,9 +57,6 @@ string(APPEND project "[FILES]\n")
 foreach(page ${pages})
   string(APPEND project "${page}\n")
 endforeach()
-string(APPEND project "\n[ALIAS]\nIDH_SETTINGS=ustawienia.html\nIDH_COPY_DISK=kopiowanie-dysku.html\n")
-string(APPEND project "IDH_COPY_SD=karta-sd.html\n\n[MAP]\n#define IDH_SETTINGS 3\n#define IDH_COPY_DISK 4\n")
-string(APPEND project "#define IDH_COPY_SD 5\n")
 file(WRITE ${WORK_DIR}/Brantovel.hhp "${project}")
 
 execute_process(COMMAND ${CHMCMD} Brantovel.hhp WORKING_DIRECTORY ${WORK_DIR}

@@ -55,3 +55,13 @@ endif()
 add_executable(gui_driver ${CMAKE_SOURCE_DIR}/tests/windows/gui/gui_driver.cpp)
 target_compile_definitions(gui_driver PRIVATE UNICODE _UNICODE NOMINMAX WIN32_LEAN_AND_MEAN)
 target_link_libraries(gui_driver PRIVATE user32 gdi32 shell32)
+
+# The pages the dialogs open inside the help file, one per help context
+# (read from the compiled file with chmls, on the build machine).
+if(TARGET brantovel_help)
+  find_program(CHMLS chmls REQUIRED)
+  add_test(NAME WindowsHelp.EachDialogContextLeadsToItsPage
+    COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/windows/help_contexts.py ${CMAKE_BINARY_DIR}/Brantovel.chm
+      ${CMAKE_SOURCE_DIR}/src/app/help ${CMAKE_SOURCE_DIR}/src/core/host/help_contexts.h)
+  set_tests_properties(WindowsHelp.EachDialogContextLeadsToItsPage PROPERTIES LABELS windows TIMEOUT 120)
+endif()

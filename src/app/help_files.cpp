@@ -6,19 +6,6 @@
 
 THelpFiles::THelpFiles() : folders_(DefaultFolders()), opener_(&THelpWindow::Open) {}
 
-const char* THelpFiles::PageName(int context) {
-    switch (context) {
-    case kHelpSettings:
-        return "ustawienia.html";
-    case kHelpCopyDisk:
-        return "kopiowanie-dysku.html";
-    case kHelpCopySd:
-        return "karta-sd.html";
-    default:
-        return "index.html";
-    }
-}
-
 std::vector<std::filesystem::path> THelpFiles::DefaultFolders() {
     std::vector<std::filesystem::path> folders;
     const std::filesystem::path program = ProgramFilePath();

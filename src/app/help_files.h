@@ -2,18 +2,14 @@
 // The HTML help: a folder of Polish pages beside the program (or, installed,
 // in share/brantovel/help/ of its prefix), shown in the program's own help
 // window at its contents or at the topic of a help context.
+#include "host/help_contexts.h"
+
 #include <QUrl>
 
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <vector>
-
-// Help contexts of the dialogs.
-inline constexpr int kHelpContents = 0;
-inline constexpr int kHelpSettings = 3; // "Ustawienia"
-inline constexpr int kHelpCopyDisk = 4; // "Kopiuj dysk"
-inline constexpr int kHelpCopySd = 5;   // "Kopiowanie zawartości nośnika ..."
 
 class THelpFiles {
   public:
@@ -32,7 +28,7 @@ class THelpFiles {
     bool ShowContents() const { return Show(kHelpContents); }
 
     // The file name of a context's page ("index.html" for the contents).
-    static const char* PageName(int context);
+    static const char* PageName(int context) { return HelpPageName(context); }
     // `help/` beside the running program, then share/brantovel/help/ of the
     // prefix it is installed under, then /usr/share/brantovel/help/.
     static std::vector<std::filesystem::path> DefaultFolders();

@@ -1,5 +1,6 @@
 #include "copy_disk_dialog.h"
 
+#include "host/help_contexts.h"
 #include "resource_ids.h"
 #include "tools/CopyDisk_model.h"
 #include "win_dialog.h"
@@ -34,7 +35,7 @@ int CALLBACK BrowseCallback(HWND browser, UINT message, LPARAM, LPARAM data) {
 class TfrmCopyDisk final : public TWinDialog {
   public:
     TfrmCopyDisk(TQor_Params& aParams, ReportStreamControl& aArch)
-        : TWinDialog(IDD_COPY_DISK, IDH_COPY_DISK), fModel(aParams, aArch) {}
+        : TWinDialog(IDD_COPY_DISK, kHelpCopyDisk), fModel(aParams, aArch) {}
 
   private:
     void OnInit() override {

@@ -1,5 +1,6 @@
 #include "copy_sd_dialog.h"
 
+#include "host/help_contexts.h"
 #include "platform/volumes.h"
 #include "resource_ids.h"
 #include "tools/CopyFromSD_model.h"
@@ -34,7 +35,7 @@ std::string DriveText(std::string root) {
 class TfrmCopyFromSD final : public TWinDialog {
   public:
     TfrmCopyFromSD(TQor_Params& aParams, ReportStreamControl& aArch, VolumeSource& aVolumes)
-        : TWinDialog(IDD_COPY_SD, IDH_COPY_SD), fVolumes(aVolumes),
+        : TWinDialog(IDD_COPY_SD, kHelpCopySd), fVolumes(aVolumes),
           fModel(aParams, aArch, aVolumes, UserDecimalSeparator()) {}
 
   private:

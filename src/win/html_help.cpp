@@ -1,11 +1,12 @@
 #include "html_help.h"
 
+#include "host/help_contexts.h"
 #include "win_support.h"
 
 namespace {
 // From the HTML Help headers, which MinGW's runtime cannot link statically.
+constexpr UINT kHhDisplayTopic = 0x0000;
 constexpr UINT kHhDisplayToc = 0x0001;
-constexpr UINT kHhHelpContext = 0x000F;
 using HtmlHelpWFn = HWND(WINAPI*)(HWND, LPCWSTR, UINT, DWORD_PTR);
 
 HtmlHelpWFn HtmlHelpFunction() {
@@ -22,19 +23,24 @@ HtmlHelpWFn HtmlHelpFunction() {
 
 THtmlHelp::THtmlHelp() : file_(ProgramFolder() + L"Brantovel.chm") {}
 
-bool THtmlHelp::Call(HWND owner, UINT command, DWORD_PTR data) const {
+bool THtmlHelp::Call(HWND owner, const std::wstring& target, UINT command, DWORD_PTR data) const {
     const DWORD attributes = ::GetFileAttributesW(file_.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
     const HtmlHelpWFn htmlHelp = HtmlHelpFunction();
-    return htmlHelp && htmlHelp(owner, file_.c_str(), command, data) != nullptr;
+    return htmlHelp && htmlHelp(owner, target.c_str(), command, data) != nullptr;
 }
 
 bool THtmlHelp::ShowContents(HWND owner) const {
-    return Call(owner, kHhDisplayToc, 0);
+    return Call(owner, file_, kHhDisplayToc, 0);
 }
 
 bool THtmlHelp::ShowContext(HWND owner, int context) const {
-    return Call(owner, kHhHelpContext, static_cast<DWORD_PTR>(context));
+    // The page is named inside the file ("<file>::/<page>") rather than looked
+    // up through the file's context map: the help compiler records the map's
+    // pages under the build folder's absolute path, which no viewer finds.
+    const char* page = HelpPageName(context);
+    return Call(owner, file_ + L"::/" + std::wstring(page, page + std::char_traits<char>::length(page)),
+                kHhDisplayTopic, 0);
 }
 
 const THtmlHelp& ApplicationHelp() {

@@ -1,7 +1,7 @@
 #pragma once
 // The help file "Brantovel.chm" in the program's folder, opened at its table
-// of contents or at a dialog's context (3 settings, 4 copy disk, 5 copy SD
-// card). The HTML Help viewer (hhctrl.ocx) is loaded only when help is asked
+// of contents or at the page of a dialog's context (3 settings, 4 copy disk,
+// 5 copy SD card; host/help_contexts.h). The HTML Help viewer (hhctrl.ocx) is loaded only when help is asked
 // for; when the file or the viewer is missing nothing happens.
 #include <windows.h>
 
@@ -21,7 +21,8 @@ class THtmlHelp {
     bool ShowContext(HWND owner, int context) const;
 
   private:
-    bool Call(HWND owner, UINT command, DWORD_PTR data) const;
+    // Opens `target` (the file, or a page inside it) if the file is there.
+    bool Call(HWND owner, const std::wstring& target, UINT command, DWORD_PTR data) const;
     std::wstring file_;
 };
 

@@ -1,5 +1,6 @@
 #include "options_dialog.h"
 
+#include "host/help_contexts.h"
 #include "host/system_options_sources.h"
 #include "resource_ids.h"
 #include "settings/ArchOptions_model.h"
@@ -15,7 +16,7 @@ namespace {
 class TfrmOptions final : public TWinDialog {
   public:
     explicit TfrmOptions(TQor_Params& aParams)
-        : TWinDialog(IDD_OPTIONS, IDH_SETTINGS), fModel(aParams, SystemOptionsSources()) {}
+        : TWinDialog(IDD_OPTIONS, kHelpSettings), fModel(aParams, SystemOptionsSources()) {}
 
     bool Saved() const { return saved_; }
 

@@ -82,8 +82,3 @@
 #define IDM_mm_Options 2022
 #define IDM_est1 2023
 #define IDM_mm_Close 2024
-
-// Help contexts of the dialogs (Brantovel.chm maps them to its pages).
-#define IDH_SETTINGS 3
-#define IDH_COPY_DISK 4
-#define IDH_COPY_SD 5

@@ -3,6 +3,7 @@
 // and its help file beside it, which opens nothing when it is missing.
 #include <gtest/gtest.h>
 
+#include "host/help_contexts.h"
 #include "html_help.h"
 #include "resource_ids.h"
 
@@ -100,5 +101,5 @@ TEST(TrayHelp, TheHelpFileLiesBesideTheProgram) {
 TEST(TrayHelp, AMissingHelpFileOpensNothing) {
     const THtmlHelp help(BuildFile("no-such-help.chm"));
     EXPECT_FALSE(help.ShowContents(nullptr));
-    EXPECT_FALSE(help.ShowContext(nullptr, IDH_SETTINGS));
+    EXPECT_FALSE(help.ShowContext(nullptr, kHelpSettings));
 }
