@@ -7,6 +7,8 @@
 # Usage: scripts/bench-windows-tray.sh [RUNS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/virtual_display.sh
+source scripts/lib/wine_prefix.sh
 runs=${1:-10}
 build=$PWD/build/windows
 cmake --preset windows >/dev/null
@@ -29,27 +31,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-display=""
-for n in $(seq 70 160); do
-  if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then display=":$n"; break; fi
-done
-[[ -n $display ]] || { echo "bench-windows-tray: no free display number" >&2; exit 1; }
-export DISPLAY=$display
-Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-trayer --edge top --align right --widthtype pixel --width 160 --height 24 --SetDockType true \
-  --transparent false --tint 0xdddddd >/dev/null 2>&1 &
-pids+=($!)
+start_virtual_display bench-windows-tray
+start_tray_host
 
-rm -rf "$prefix"
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d"
-wineboot -i >"$work/wine.log" 2>&1 </dev/null || true
-wineserver -w
+new_wine_prefix "$prefix" "$work/wine.log"
 $wine reg add 'HKLM\Software\Wine\Ports' /v COM6 /t REG_SZ /d "$work/com6" /f </dev/null >/dev/null 2>&1
-wineserver -k >/dev/null 2>&1 || true
-wineserver -w
-wineserver -p 2>>"$work/wine.log" </dev/null >>"$work/wine.log"
+restart_wine_server "$work/wine.log"
 
 coproc PAIR { exec python3 scripts/pty_pair.py; }
 pids+=("$PAIR_PID")

@@ -9,6 +9,8 @@
 # Linux release programs; needs the Windows build's tray program.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/virtual_display.sh
+source scripts/lib/wine_prefix.sh
 out=docs/screenshots
 build=$PWD/build/windows
 linux=$PWD/build/release
@@ -33,21 +35,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-display=""
-for n in $(seq 90 160); do
-  if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then display=":$n"; break; fi
-done
-[[ -n $display ]] || { echo "screenshots-windows: no free display number" >&2; exit 1; }
-export DISPLAY=$display
-Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+start_virtual_display screenshots-windows
 
 # A fresh prefix as a virtual desktop, with COM6 and a removable drive E:.
-rm -rf "$prefix"
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d"
-wineboot -i >"$work/wine.log" 2>&1 </dev/null || true
-wineserver -w
+new_wine_prefix "$prefix" "$work/wine.log"
 $wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /t REG_SZ /d Default /f </dev/null >/dev/null 2>&1
 $wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /t REG_SZ /d 800x600 /f </dev/null >/dev/null 2>&1
 $wine reg add 'HKLM\Software\Wine\Ports' /v COM6 /t REG_SZ /d "$work/com6" /f </dev/null >/dev/null 2>&1
@@ -56,9 +47,7 @@ ln -sfn "$work/card" "$WINEPREFIX/dosdevices/e:"
 # The archive on a drive D: of its own, so that its path reads as on a shop's PC.
 mkdir -p "$work/disk-d"
 ln -sfn "$work/disk-d" "$WINEPREFIX/dosdevices/d:"
-wineserver -k >/dev/null 2>&1 || true
-wineserver -w
-wineserver -p 2>>"$work/wine.log" </dev/null >>"$work/wine.log"
+restart_wine_server "$work/wine.log"
 
 drive() { $wine "$driver" "$@" </dev/null | tr -d '\r'; }
 

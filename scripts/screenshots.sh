@@ -13,6 +13,7 @@
 # dialog must list it by itself). Without root that part is left out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/virtual_display.sh
 if [[ $(id -u) -eq 0 && -z ${BRANTOVEL_SHOTS_NS:-} ]]; then
   # Mounts made below stay in this namespace and go with it.
   exec unshare --mount --propagation private env BRANTOVEL_SHOTS_NS=1 "$0" "$@"
@@ -49,23 +50,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A free display number.
-display=""
-for n in $(seq 90 160); do
-  if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then display=":$n"; break; fi
-done
-[[ -n $display ]] || { echo "screenshots: no free display number" >&2; exit 1; }
-export DISPLAY=$display
-Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.05; done
+start_virtual_display screenshots
 # A plain desktop (ImageMagick paints the root window; a solid xsetroot colour
 # does not show in screenshots of Xvfb's root).
 convert -size 800x600 xc:'#5b7c99' "$work/desktop.png"
 display -window root "$work/desktop.png" || true # paints, yet reports failure without a window manager
-trayer --edge top --align right --widthtype pixel --width 160 --height 24 --SetDockType true \
-  --transparent false --tint 0xdddddd >/dev/null 2>&1 &
-pids+=($!)
+start_tray_host
 
 # The cable: brantovel on one end, the printer on the other.
 coproc PAIR { exec python3 scripts/pty_pair.py; }

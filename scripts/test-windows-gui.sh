@@ -10,6 +10,8 @@
 # scripts/test-windows.sh finds or builds them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/virtual_display.sh
+source scripts/lib/wine_prefix.sh
 jobs=${BRANTOVEL_JOBS:-$(nproc)}
 build=$PWD/build/windows
 linux=${1:-${BRANTOVEL_LINUX_PROGRAMS:-}}
@@ -38,27 +40,13 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A free display number, the display and its tray host.
-display=""
-for n in $(seq 70 160); do
-  if [[ ! -e /tmp/.X11-unix/X$n && ! -e /tmp/.X$n-lock ]]; then display=":$n"; break; fi
-done
-[[ -n $display ]] || { echo "test-windows-gui: no free display number" >&2; exit 1; }
-export DISPLAY=$display
-Xvfb "$display" -screen 0 800x600x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-trayer --edge top --align right --widthtype pixel --width 160 --height 24 --SetDockType true \
-  --transparent false --tint 0xdddddd >/dev/null 2>&1 &
-pids+=($!)
+# A display and its tray host.
+start_virtual_display test-windows-gui
+start_tray_host
 
-# A fresh prefix. Wine's own output goes to a log (its services would keep a
-# pipe open); no menu entries of the host are made for what is installed.
-rm -rf "$prefix"
-export WINEPREFIX=$prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d"
+# A fresh prefix.
 log=$build/wine-gui.log
-wineboot -i >"$log" 2>&1 </dev/null || true
-wineserver -w
+new_wine_prefix "$prefix" "$log"
 # COM6 leads to a link that the session test points at its pty; drive E: is a
 # removable drive (Wine's "floppy") that leads to a link the card test points
 # at a folder. Wine reads both when its server starts.
@@ -69,9 +57,7 @@ card_link=$links/card
 /usr/lib/wine/wine64 reg add 'HKLM\Software\Wine\Ports' /v COM6 /t REG_SZ /d "$com_link" /f </dev/null >>"$log" 2>&1
 /usr/lib/wine/wine64 reg add 'HKLM\Software\Wine\Drives' /v e: /t REG_SZ /d floppy /f </dev/null >>"$log" 2>&1
 ln -sfn "$card_link" "$WINEPREFIX/dosdevices/e:"
-wineserver -k >/dev/null 2>&1 || true
-wineserver -w
-wineserver -p 2>>"$log" </dev/null >>"$log"
+restart_wine_server "$log"
 /usr/lib/wine/wine64 cmd /c exit </dev/null >>"$log" 2>&1
 
 export BRANTOVEL_GUI_FAILURE_SHOT=$build/gui-failure.png
