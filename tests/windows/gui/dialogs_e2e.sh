@@ -21,6 +21,7 @@ copy_sd="Kopiowanie zawartości nośnika do folderu archiwizacji"
 ids() { sed -n "s/^#define $1 \([0-9]*\).*/\1/p" "$root/src/win/resource_ids.h"; }
 lbError=$(ids IDC_OPTIONS_lbError) cbxCom=$(ids IDC_OPTIONS_cbxCom) edFreeSpace=$(ids IDC_OPTIONS_edFreeSpace)
 edDir=$(ids IDC_OPTIONS_edDir) cbxAutoRun=$(ids IDC_OPTIONS_cbxAutoRun) Label4=$(ids IDC_OPTIONS_Label4)
+helpButton=$(ids IDC_OPTIONS_BitBtn1)
 cbxFiscalDevice=$(ids IDC_COPYDISK_cbxFiscalDevice) cbxDisc=$(ids IDC_COPYDISK_cbxDisc) edDo=$(ids IDC_COPYDISK_edDo)
 cbxDrives=$(ids IDC_COPYSD_cbxDrives) refresh=$(ids IDC_COPYSD_BitBtn1) copy=$(ids IDC_COPYSD_BitBtn2)
 lbSize=$(ids IDC_COPYSD_lbSize)
@@ -74,6 +75,11 @@ drive red "$options" "$lbError" >/dev/null || fail "the hint is not red"
 expect "the archive folder" "$(drive text "$options" "$edDir")" "$(setting ArchiveDirectory)"
 expect "the free space" "$(drive text "$options" "$edFreeSpace")" 10
 expect "the version" "$(drive text "$options" "$Label4")" "Wersja 1.0.0.1"
+# "Pomoc" opens the help file's viewer at the settings page.
+drive click "$options" "$helpButton"
+drive wait "Brantovel - pomoc" 30 >"$work/help.txt" || fail "\"Pomoc\" opened no help window: $(drive windows)"
+drive close "Brantovel - pomoc"
+drive gone "Brantovel - pomoc" || fail "the help window did not close"
 expect "the autostart box (an administrator under Wine)" "$(control_state "$options" "$cbxAutoRun")" enabled
 drive items "$options" "$cbxCom" >"$work/ports.txt"
 grep -qx " $com" "$work/ports.txt" || fail "$com is not listed: $(cat "$work/ports.txt")"
